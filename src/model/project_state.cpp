@@ -1,0 +1,194 @@
+// The project state's derived folders and its review cache.
+#include "model/project_state.hpp"
+
+#include <system_error>
+
+#include "app/names.hpp"
+#include "model/cache_codec.hpp"
+#include "model/records_json.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "text/utf8.hpp"
+
+namespace lingwell {
+
+namespace {
+
+using platform::path_from_utf8;
+using platform::path_to_utf8;
+
+bool key_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
+}
+
+// The last component as a path library that ignores trailing separators names it.
+std::filesystem::path last_component(const std::filesystem::path& p) {
+    std::filesystem::path q = p;
+    while (q.filename().empty() && q.has_relative_path()) q = q.parent_path();
+    if (!q.has_relative_path()) return {};
+    return q.filename();
+}
+
+std::filesystem::path parent_of(const std::filesystem::path& p) {
+    std::filesystem::path q = p;
+    while (q.filename().empty() && q.has_relative_path()) q = q.parent_path();
+    return q.parent_path();
+}
+
+json::Value optional_path_json(const std::optional<std::filesystem::path>& p) {
+    if (!p) return nullptr;
+    return path_to_utf8(*p);
+}
+
+[[noreturn]] void cache_fail(const std::string& why) { throw Error("The review cache cannot be read: " + why); }
+
+}  // namespace
+
+std::string ProjectState::project_key() const {
+    if (!root_path) return "untitled";
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(*root_path, ec);
+    if (ec) abs = *root_path;
+    std::filesystem::path canon = std::filesystem::weakly_canonical(abs, ec);
+    if (ec) canon = abs.lexically_normal();
+    // A path that weakly_canonical leaves with a trailing separator names the same folder.
+    std::string text = path_to_utf8(canon);
+    while (text.size() > 1 && (text.back() == '/' || text.back() == std::filesystem::path::preferred_separator))
+        text.pop_back();
+    std::string key;
+    key.reserve(text.size());
+    bool in_run = false;
+    for (char c : text) {
+        if (key_char(c)) {
+            key += c;
+            in_run = false;
+        } else if (!in_run) {
+            key += '_';
+            in_run = true;
+        }
+    }
+    if (key.size() > 150) key.erase(0, key.size() - 150);
+    return key;
+}
+
+std::optional<std::filesystem::path> ProjectState::project_path() const {
+    if (!root_path) return std::nullopt;
+    return app_data_dir() / path_from_utf8(project_key() + ".lingwell.json");
+}
+
+json::Value ProjectState::to_cache_json() const {
+    json::Object file_map;
+    file_map.reserve(files.size());
+    for (const auto& [k, v] : files) file_map.insert_or_assign(k, v);
+    json::Array finding_list;
+    finding_list.reserve(findings.size());
+    for (const auto& f : findings) finding_list.push_back(to_json(f));
+    json::Object language_map;
+    language_map.reserve(languages.size());
+    for (const auto& [code, language] : languages) language_map.insert_or_assign(code, to_json(language));
+    json::Object cache;
+    cache.insert_or_assign("root_path", optional_path_json(root_path));
+    cache.insert_or_assign("single_file_mode", single_file_mode);
+    cache.insert_or_assign("files", std::move(file_map));
+    cache.insert_or_assign("findings", std::move(finding_list));
+    cache.insert_or_assign("languages", std::move(language_map));
+    cache.insert_or_assign("current_language_code",
+                           current_language_code ? json::Value(*current_language_code) : json::Value(nullptr));
+    cache.insert_or_assign("last_output_dir", optional_path_json(last_output_dir));
+    return cache;
+}
+
+std::string ProjectState::cache_text() const { return cache_codec::write(*this); }
+
+void ProjectState::save() const {
+    const auto path = project_path();
+    if (!path) return;
+    platform::write_text_atomic(*path, cache_text());
+}
+
+void ProjectState::load_cache_json(const json::Value& cache) {
+    if (!cache.is_object()) cache_fail(std::string("its top level is ") + cache.type_name() + ", not an object");
+    const json::Object& o = cache.as_object();
+
+    OrderedMap<std::string> new_files;
+    if (const json::Value* v = o.find("files")) {
+        if (!v->is_object()) cache_fail(std::string("\"files\" is ") + v->type_name() + ", not an object");
+        new_files.reserve(v->as_object().size());
+        for (const auto& [k, text] : v->as_object()) {
+            if (!text.is_string()) cache_fail("the source text of \"" + k + "\" is " + text.type_name() + ", not a string");
+            new_files.insert_or_assign(k, text.as_string());
+        }
+    }
+    files = std::move(new_files);
+
+    std::vector<StringFinding> new_findings;
+    if (const json::Value* v = o.find("findings")) {
+        if (!v->is_array()) cache_fail(std::string("\"findings\" is ") + v->type_name() + ", not an array");
+        new_findings.reserve(v->as_array().size());
+        for (const auto& item : v->as_array()) new_findings.push_back(finding_from_json(item));
+    }
+    findings = std::move(new_findings);
+
+    OrderedMap<Language> new_languages;
+    if (const json::Value* v = o.find("languages")) {
+        if (!v->is_object()) cache_fail(std::string("\"languages\" is ") + v->type_name() + ", not an object");
+        new_languages.reserve(v->as_object().size());
+        for (const auto& [code, item] : v->as_object()) new_languages.insert_or_assign(code, language_from_json(item));
+    }
+    languages = std::move(new_languages);
+
+    std::optional<std::string> new_code;
+    if (const json::Value* v = o.find("current_language_code"); v && !v->is_null()) {
+        if (!v->is_string())
+            cache_fail(std::string("\"current_language_code\" is ") + v->type_name() + ", not a string");
+        new_code = v->as_string();
+    }
+    current_language_code = std::move(new_code);
+
+    std::optional<std::filesystem::path> new_output;
+    if (const json::Value* v = o.find("last_output_dir"); v && !v->is_null()) {
+        if (!v->is_string()) cache_fail(std::string("\"last_output_dir\" is ") + v->type_name() + ", not a path");
+        if (!v->as_string().empty()) new_output = path_from_utf8(v->as_string());
+    }
+    last_output_dir = std::move(new_output);
+}
+
+bool ProjectState::load_for_root(const std::filesystem::path& root, bool single_file) {
+    root_path = root;
+    single_file_mode = single_file;
+    const auto path = project_path();
+    std::error_code ec;
+    if (!path || !std::filesystem::exists(*path, ec)) return false;
+    const std::string bytes = platform::read_file(*path);
+    if (!text::is_valid_utf8(bytes)) cache_fail(path_to_utf8(*path) + " is not valid UTF-8");
+    cache_codec::read(bytes, *this);
+    return true;
+}
+
+std::filesystem::path ProjectState::output_dir() const {
+    if (!root_path) throw Error(NO_PROJECT_LOADED);
+    std::string project, item;
+    if (single_file_mode) {
+        project = safe_path_component(path_to_utf8(last_component(parent_of(*root_path))), "project");
+        item = safe_path_component(path_to_utf8(last_component(*root_path).stem()), "output");
+    } else {
+        const std::string name = path_to_utf8(last_component(*root_path));
+        project = safe_path_component(name, "project");
+        item = safe_path_component(name, "output");
+    }
+    return documents_dir() / path_from_utf8(DOCUMENTS_OUTPUT_FOLDER_NAME) / path_from_utf8(project) /
+           path_from_utf8(item);
+}
+
+std::filesystem::path ProjectState::backup_dir() const {
+    if (!root_path) throw Error(NO_PROJECT_LOADED);
+    std::filesystem::path dir = app_data_dir() / "backups" / path_from_utf8(project_key());
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec))
+        throw Error("Could not create the folder " + path_to_utf8(dir) + (ec ? ": " + ec.message() : std::string()));
+    return dir;
+}
+
+}  // namespace lingwell
