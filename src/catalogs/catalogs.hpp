@@ -1,0 +1,177 @@
+// Gettext catalogs of a project: the quoted-string rules of PO text, the POT/PO writers and the
+// catalog export, the MO writer, the PO readers, and the entry model of the catalog editor.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/records.hpp"
+#include "text/error.hpp"
+#include "text/ordered_map.hpp"
+
+namespace lingwell {
+class ProjectState;
+}  // namespace lingwell
+
+namespace lingwell::catalogs {
+
+// Key text to value text, as the MO writer compiles it. The empty key holds the header; a plural
+// key is singular, U+0000, plural, and its value the forms joined by U+0000; a key with a
+// context is context, U+0004, then the rest. Key order does not matter to the MO writer.
+using MessageCatalog = OrderedMap<std::string>;
+
+// (singular, plural) pairs in the order of first appearance.
+using PluralPairs = std::vector<std::pair<std::string, std::string>>;
+
+// ---------------------------------------------------------------------------------------------
+// Quoted PO strings
+// ---------------------------------------------------------------------------------------------
+
+// Encodes a text for the inside of a quoted PO string: backslash, double quote, line feed and
+// carriage return are escaped; everything else (tabs, non-ASCII) stays as it is.
+std::string po_escape(std::string_view text);
+
+// Decodes the inside of a quoted PO string: \n \t \r \a \b \f \v \" \\, octal (up to three
+// digits) and hex escapes give their character or byte; any other backslash pair, and a
+// backslash at the end, are kept as written. po_unescape(po_escape(t)) == t for every t.
+std::string po_unescape(std::string_view text);
+
+// The unescaped text between the first and the last double quote of a line; "" without quotes.
+std::string po_quoted_value(std::string_view line);
+
+// ---------------------------------------------------------------------------------------------
+// Writers and export
+// ---------------------------------------------------------------------------------------------
+
+// "Content-Type: text/plain; charset=UTF-8\n".
+std::string template_header_text();
+// The header of a language catalog: Content-Type, "Language: " with the code's folder form
+// (see language_folder_name, without the check), and two plural forms with the rule n != 1.
+std::string language_header_text(std::string_view code);
+
+// One entry: "#. " comment lines (a line end inside a comment becomes a blank), msgid, then
+// msgid_plural with msgstr[0] and msgstr[1] (missing forms empty, further forms dropped) when
+// `msgid_plural` is not empty, else msgstr. Ends with two line feeds.
+std::string po_entry(std::string_view msgid, std::string_view msgstr,
+                     const std::vector<std::string>& comments = {},
+                     std::string_view msgid_plural = {},
+                     const std::vector<std::string>& plural_values = {});
+
+// The text of every enabled finding, each distinct text once, in order of first appearance
+// (an empty text included; the writers leave it out).
+std::vector<std::string> unique_enabled_strings(const std::vector<StringFinding>& findings);
+// (text, plural_text) of every enabled plural finding with a plural text, each pair once.
+PluralPairs unique_plural_pairs(const std::vector<StringFinding>& findings);
+// "file:line[ | context][ | note]" for the first five findings carrying `text`, enabled or not.
+std::vector<std::string> comments_for_string(const std::vector<StringFinding>& findings,
+                                             std::string_view text);
+// The same comments for every text at once, in one pass (text -> at most five comments), for
+// callers that need them for many texts.
+OrderedMap<std::vector<std::string>> comments_by_string(const std::vector<StringFinding>& findings);
+
+// The catalog folder name of a language code: the code with "-" as "_" (pt-BR -> pt_BR).
+// Throws lingwell::Error naming the code when it is not one usable folder name (empty, "." or
+// "..", or holding "/", "\\", ":", NUL or another control character).
+std::string language_folder_name(std::string_view code);
+
+// The template and language catalog texts and files. Entries come from the distinct enabled
+// texts of `findings` (plural entries from their plural pairs) with their reference comments.
+std::string pot_text(const std::vector<StringFinding>& findings);
+std::string po_text(const Language& lang, const std::vector<StringFinding>& findings);
+void write_pot(const std::filesystem::path& path, const std::vector<StringFinding>& findings);
+void write_po(const std::filesystem::path& path, const Language& lang,
+              const std::vector<StringFinding>& findings);
+
+// The message mapping of one language for the MO writer: header, then each text (a plural
+// text under its combined key) with its stored translation, or the source text when none.
+MessageCatalog catalog_for_language(const Language& lang,
+                                    const std::vector<std::string>& english_strings,
+                                    const PluralPairs& plural_pairs);
+
+// Writes output_root/locale/<folder>/LC_MESSAGES/messages.po and .mo for one language and
+// returns the MO path; none (and nothing written) without an output folder.
+std::optional<std::filesystem::path> compile_language_catalog(
+    const std::optional<std::filesystem::path>& output_root, const Language& lang,
+    const std::vector<StringFinding>& findings);
+
+// Rewrites every language's PO and MO below the state's last_output_dir (never the template)
+// and returns the MO paths in language order; empty when there is no output folder yet.
+std::vector<std::filesystem::path> compile_project_catalogs(const ProjectState& state);
+
+// Writes output_root/locale/messages.pot, then per language (in map order) its messages.po and
+// messages.mo. `findings`, when given (the project's findings), supplies the reference comments
+// of the entries; without it the entries carry none. Every language code is checked before
+// anything is written.
+void export_gettext_catalogs(const std::filesystem::path& output_root,
+                             const OrderedMap<Language>& languages,
+                             const std::vector<std::string>& english_strings,
+                             const PluralPairs& plural_pairs,
+                             const std::vector<StringFinding>* findings = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// MO writer
+// ---------------------------------------------------------------------------------------------
+
+// The GNU MO bytes of a mapping (little-endian, keys sorted by bytes, no hash table). Throws
+// lingwell::Error when the file would exceed the 32-bit offsets of the format.
+std::string mo_bytes(const MessageCatalog& catalog);
+// Writes mo_bytes(catalog) to `path` in one write, creating the missing folders first.
+void write_mo(const std::filesystem::path& path, const MessageCatalog& catalog);
+
+// ---------------------------------------------------------------------------------------------
+// PO readers
+// ---------------------------------------------------------------------------------------------
+
+// A PO file's text as the readers take it: strict UTF-8 (else lingwell::Error naming the file),
+// CR LF and lone CR read as line feeds, a byte-order mark kept.
+std::string read_po_text(const std::filesystem::path& path);
+
+// The PO import: msgid -> msgstr of every singular entry with a non-empty msgid (continuation
+// lines joined, an untranslated entry with an empty translation); a later entry wins.
+OrderedMap<std::string> parse_po(const std::filesystem::path& path);
+OrderedMap<std::string> parse_po_text(std::string_view text);
+
+// The message mapping of a PO file: header (only from an explicit msgid ""), singular entries
+// (untranslated ones with their msgid as value), plural entries with their forms, contexts in
+// the standard key; comment and obsolete lines ignored.
+MessageCatalog parse_po_catalog(const std::filesystem::path& path);
+MessageCatalog parse_po_catalog_text(std::string_view text);
+
+// Compiles a PO file to MO (default: the PO path with its suffix replaced by ".mo") and returns
+// the MO path. The MO header always declares charset=UTF-8.
+std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
+                                      const std::optional<std::filesystem::path>& mo_path = {});
+
+// ---------------------------------------------------------------------------------------------
+// Catalog entry model (the catalog editor)
+// ---------------------------------------------------------------------------------------------
+
+struct POEditorEntry {
+    std::string msgid;
+    std::string msgstr = {};
+    std::vector<std::string> comments = {};  // comment lines as they stood; "#~" lines not kept
+    std::string msgid_plural = {};
+    std::vector<std::string> plural_values = {};
+    bool obsolete = false;  // the block held "#~" lines
+    std::string msgctxt = {};
+
+    bool operator==(const POEditorEntry&) const = default;
+};
+
+// The entries of a PO or POT text, in order. Never fails.
+std::vector<POEditorEntry> po_parse_editor_entries(std::string_view text);
+// One entry as PO text, without a final line feed.
+std::string po_entry_to_text(const POEditorEntry& entry);
+// The entries joined by a blank line, plus one line feed. Only one entry is written with the
+// empty msgid (the header); other entries without msgid keep only their comment lines.
+std::string po_entries_to_text(const std::vector<POEditorEntry>& entries);
+
+// (code, name) proposed from a catalog's location: the folder above LC_MESSAGES, else the
+// folder holding the file; ("target", "Target language") when there is none.
+std::pair<std::string, std::string> guess_language_from_po_path(const std::filesystem::path& path);
+
+}  // namespace lingwell::catalogs

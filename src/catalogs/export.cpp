@@ -1,0 +1,97 @@
+// The catalog export of a generated project (template, then each language's PO and MO) and the
+// project compile of the Save command, which rewrites the languages' PO and MO only.
+#include <string>
+#include <vector>
+
+#include "app/names.hpp"
+#include "catalogs/catalog_build.hpp"
+#include "catalogs/catalogs.hpp"
+#include "catalogs/file_io.hpp"
+#include "model/project_state.hpp"
+
+namespace lingwell::catalogs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string domain_file(std::string_view suffix) {
+    std::string name(DOMAIN);
+    name += suffix;
+    return name;
+}
+
+fs::path language_folder(const fs::path& output_root, const std::string& folder_name) {
+    return output_root / "locale" / fs::path(std::u8string(folder_name.begin(), folder_name.end())) /
+           "LC_MESSAGES";
+}
+
+// Checks every code before a file is written, so a bad code leaves the output untouched.
+std::vector<std::string> folder_names(const OrderedMap<Language>& languages) {
+    std::vector<std::string> names;
+    names.reserve(languages.size());
+    for (const auto& [key, lang] : languages) names.push_back(language_folder_name(lang.code));
+    return names;
+}
+
+void write_language(const fs::path& folder, const Language& lang,
+                    const std::vector<std::string>& strings, const PluralPairs& pairs,
+                    const detail::CommentIndex* comments) {
+    std::string po = detail::catalog_text(language_header_text(lang.code), strings, pairs,
+                                          comments, &lang);
+    MessageCatalog mo = catalog_for_language(lang, strings, pairs);
+    detail::create_folders(folder);
+    detail::write_text_file(folder / domain_file(".po"), po);
+    write_mo(folder / domain_file(".mo"), mo);
+}
+
+}  // namespace
+
+std::optional<fs::path> compile_language_catalog(const std::optional<fs::path>& output_root,
+                                                 const Language& lang,
+                                                 const std::vector<StringFinding>& findings) {
+    if (!output_root) return std::nullopt;
+    fs::path folder = language_folder(*output_root, language_folder_name(lang.code));
+    auto comments = comments_by_string(findings);
+    write_language(folder, lang, unique_enabled_strings(findings), unique_plural_pairs(findings),
+                   &comments);
+    return folder / domain_file(".mo");
+}
+
+std::vector<fs::path> compile_project_catalogs(const ProjectState& state) {
+    std::vector<fs::path> written;
+    if (!state.last_output_dir) return written;
+    std::vector<std::string> names = folder_names(state.languages);
+    auto strings = unique_enabled_strings(state.findings);
+    auto pairs = unique_plural_pairs(state.findings);
+    auto comments = comments_by_string(state.findings);
+    std::size_t i = 0;
+    for (const auto& [key, lang] : state.languages) {
+        fs::path folder = language_folder(*state.last_output_dir, names[i++]);
+        write_language(folder, lang, strings, pairs, &comments);
+        written.push_back(folder / domain_file(".mo"));
+    }
+    return written;
+}
+
+void export_gettext_catalogs(const fs::path& output_root, const OrderedMap<Language>& languages,
+                             const std::vector<std::string>& english_strings,
+                             const PluralPairs& plural_pairs,
+                             const std::vector<StringFinding>* findings) {
+    std::vector<std::string> names = folder_names(languages);
+    detail::CommentIndex comments;
+    if (findings) comments = comments_by_string(*findings);
+    const detail::CommentIndex* index = findings ? &comments : nullptr;
+
+    fs::path root = output_root / "locale";
+    std::string pot = detail::catalog_text(template_header_text(), english_strings, plural_pairs,
+                                           index, nullptr);
+    detail::create_folders(root);
+    detail::write_text_file(root / domain_file(".pot"), pot);
+    std::size_t i = 0;
+    for (const auto& [key, lang] : languages)
+        write_language(language_folder(output_root, names[i++]), lang, english_strings,
+                       plural_pairs, index);
+}
+
+}  // namespace lingwell::catalogs

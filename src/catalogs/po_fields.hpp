@@ -1,0 +1,53 @@
+// What the PO readers share: splitting a text into blank-line-separated blocks, and collecting
+// the keyword fields (msgctxt, msgid, msgid_plural, msgstr, msgstr[N]) of one block.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace lingwell::catalogs::detail {
+
+// The pieces between separators `\n\s*\n` (Python white space), in order.
+std::vector<std::string_view> split_blocks(std::string_view text);
+
+// Calls `line_fn` for each line of a block (split at "\n" only).
+template <typename Fn>
+void for_each_line(std::string_view block, Fn&& line_fn) {
+    std::size_t start = 0;
+    while (start <= block.size()) {
+        std::size_t end = block.find('\n', start);
+        if (end == std::string_view::npos) end = block.size();
+        line_fn(block.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+class FieldCollector {
+public:
+    // Feeds one line already stripped of surrounding white space (not a comment line).
+    void add_line(std::string_view line);
+
+    struct Field {
+        bool present = false;
+        std::string text;
+    };
+    const Field& msgctxt() const { return msgctxt_; }
+    const Field& msgid() const { return msgid_; }
+    const Field& msgid_plural() const { return msgid_plural_; }
+    const Field& msgstr() const { return msgstr_; }
+    // msgstr[0], msgstr[1], ... up to the first missing index.
+    std::vector<std::string> plural_forms() const;
+
+private:
+    Field* field_for_index(std::string_view digits);
+
+    Field msgctxt_, msgid_, msgid_plural_, msgstr_;
+    // digits as written -> field; hashed so a block of many indexed lines stays linear
+    std::unordered_map<std::string, Field> indexed_;
+    Field* current_ = nullptr;
+};
+
+}  // namespace lingwell::catalogs::detail

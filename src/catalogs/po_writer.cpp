@@ -1,0 +1,289 @@
+// The POT and PO writers: the distinct texts and plural pairs of a project's findings, their
+// reference comments, the entry and header texts, and the message mapping of one language.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/i18n.hpp"
+#include "catalogs/catalog_build.hpp"
+#include "catalogs/catalogs.hpp"
+#include "catalogs/file_io.hpp"
+#include "text/format.hpp"
+#include "text/utf8.hpp"
+
+namespace lingwell::catalogs {
+
+namespace {
+
+constexpr std::size_t kMaxComments = 5;
+
+// A comment must stay on its "#. " line.
+std::string one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += ' ';
+        } else if (c == '\n') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void append_quoted(std::string& out, std::string_view keyword, std::string_view value) {
+    out += keyword;
+    out += " \"";
+    detail::append_po_escaped(out, value);
+    out += "\"\n";
+}
+
+void append_entry(std::string& out, std::string_view msgid, std::string_view msgstr,
+                  const std::vector<std::string>& comments, std::string_view msgid_plural,
+                  const std::vector<std::string>* plural_values) {
+    for (const auto& c : comments) {
+        out += "#. ";
+        if (c.find_first_of("\r\n") == std::string::npos)
+            out += c;
+        else
+            out += one_line(c);
+        out += '\n';
+    }
+    append_quoted(out, "msgid", msgid);
+    if (!msgid_plural.empty()) {
+        std::size_t n = plural_values ? plural_values->size() : 0;
+        append_quoted(out, "msgid_plural", msgid_plural);
+        append_quoted(out, "msgstr[0]", n > 0 ? std::string_view((*plural_values)[0]) : std::string_view());
+        append_quoted(out, "msgstr[1]", n > 1 ? std::string_view((*plural_values)[1]) : std::string_view());
+    } else {
+        append_quoted(out, "msgstr", msgstr);
+    }
+    out += '\n';
+}
+
+std::string comment_of(const StringFinding& f) {
+    std::string c = f.file_path;
+    c += ':';
+    c += std::to_string(f.line);
+    if (!f.context.empty()) {
+        c += " | ";
+        c += f.context;
+    }
+    if (!f.note.empty()) {
+        c += " | ";
+        c += f.note;
+    }
+    return c;
+}
+
+struct PairHash {
+    std::size_t operator()(const std::pair<std::string, std::string>& p) const {
+        std::size_t h = std::hash<std::string>()(p.first);
+        return h ^ (std::hash<std::string>()(p.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};
+
+}  // namespace
+
+std::string template_header_text() { return "Content-Type: text/plain; charset=UTF-8\n"; }
+
+std::string language_header_text(std::string_view code) {
+    std::string folder(code);
+    for (char& c : folder)
+        if (c == '-') c = '_';
+    return "Content-Type: text/plain; charset=UTF-8\nLanguage: " + folder +
+           "\nPlural-Forms: nplurals=2; plural=(n != 1);\n";
+}
+
+std::string po_entry(std::string_view msgid, std::string_view msgstr,
+                     const std::vector<std::string>& comments, std::string_view msgid_plural,
+                     const std::vector<std::string>& plural_values) {
+    std::string out;
+    append_entry(out, msgid, msgstr, comments, msgid_plural, &plural_values);
+    return out;
+}
+
+std::vector<std::string> unique_enabled_strings(const std::vector<StringFinding>& findings) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(findings.size());
+    for (const auto& f : findings) {
+        if (!f.enabled) continue;
+        if (seen.insert(f.text).second) out.push_back(f.text);
+    }
+    return out;
+}
+
+PluralPairs unique_plural_pairs(const std::vector<StringFinding>& findings) {
+    PluralPairs out;
+    std::unordered_set<std::pair<std::string, std::string>, PairHash> seen;
+    for (const auto& f : findings) {
+        if (!f.enabled || !f.is_plural || f.plural_text.empty()) continue;
+        std::pair<std::string, std::string> pair{f.text, f.plural_text};
+        if (seen.insert(pair).second) out.push_back(std::move(pair));
+    }
+    return out;
+}
+
+std::vector<std::string> comments_for_string(const std::vector<StringFinding>& findings,
+                                             std::string_view text) {
+    std::vector<std::string> out;
+    for (const auto& f : findings) {
+        if (f.text != text) continue;
+        out.push_back(comment_of(f));
+        if (out.size() == kMaxComments) break;
+    }
+    return out;
+}
+
+OrderedMap<std::vector<std::string>> comments_by_string(const std::vector<StringFinding>& findings) {
+    OrderedMap<std::vector<std::string>> out;
+    out.reserve(findings.size());
+    for (const auto& f : findings) {
+        auto& list = out[f.text];
+        if (list.size() < kMaxComments) list.push_back(comment_of(f));
+    }
+    return out;
+}
+
+std::string language_folder_name(std::string_view code) {
+    auto fail = [&](const std::string& why) {
+        throw Error(text::format_named(
+            _("The language code \"{code}\" cannot name a catalog folder: {reason}"),
+            {{"code", std::string(code)}, {"reason", why}}));
+    };
+    if (code.empty()) fail(_("it is empty."));
+    if (code == "." || code == "..") fail(_("it is not a folder name."));
+    if (!text::is_valid_utf8(code)) fail(_("it is not valid UTF-8."));
+    std::size_t pos = 0;
+    while (pos < code.size()) {
+        char32_t c = text::next_code_point(code, pos);
+        if (c == '/' || c == '\\' || c == ':') fail(_("it holds a path separator or a colon."));
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) fail(_("it holds a control character."));
+    }
+    std::string folder(code);
+    for (char& c : folder)
+        if (c == '-') c = '_';
+    return folder;
+}
+
+namespace detail {
+
+std::string catalog_text(std::string_view header, const std::vector<std::string>& strings,
+                         const PluralPairs& pairs, const CommentIndex* comments,
+                         const Language* lang) {
+    std::unordered_map<std::string_view, std::string_view> plural_of;
+    plural_of.reserve(pairs.size());
+    for (const auto& [singular, plural] : pairs) plural_of[singular] = plural;
+
+    static const std::vector<std::string> no_comments;
+    static const std::vector<std::string> two_empty = {std::string(), std::string()};
+    std::string out;
+    out.reserve(256 + strings.size() * 160);
+    append_entry(out, "", header, no_comments, {}, nullptr);
+    std::vector<std::string> fallback_forms(2);
+    for (const auto& text : strings) {
+        // Only the header may use the empty msgid.
+        if (text.empty()) continue;
+        const std::vector<std::string>* cs = comments ? comments->find(text) : nullptr;
+        const std::vector<std::string>& entry_comments = cs ? *cs : no_comments;
+        const std::string* stored = lang ? lang->translations.find(text) : nullptr;
+        auto plural = plural_of.find(text);
+        if (plural == plural_of.end()) {
+            append_entry(out, text, stored ? std::string_view(*stored) : std::string_view(),
+                         entry_comments, {}, nullptr);
+            continue;
+        }
+        const std::vector<std::string>* forms = &two_empty;
+        if (lang) {
+            const auto* list = lang->plural_translations.find(text);
+            if (list && !list->empty()) {
+                forms = list;
+            } else if (stored) {
+                fallback_forms[0] = *stored;
+                forms = &fallback_forms;
+            }
+        }
+        append_entry(out, text, "", entry_comments, plural->second, forms);
+    }
+    return out;
+}
+
+}  // namespace detail
+
+std::string pot_text(const std::vector<StringFinding>& findings) {
+    auto comments = comments_by_string(findings);
+    return detail::catalog_text(template_header_text(), unique_enabled_strings(findings),
+                                unique_plural_pairs(findings), &comments, nullptr);
+}
+
+std::string po_text(const Language& lang, const std::vector<StringFinding>& findings) {
+    auto comments = comments_by_string(findings);
+    return detail::catalog_text(language_header_text(lang.code), unique_enabled_strings(findings),
+                                unique_plural_pairs(findings), &comments, &lang);
+}
+
+void write_pot(const std::filesystem::path& path, const std::vector<StringFinding>& findings) {
+    std::string content = pot_text(findings);
+    detail::create_folders(path.parent_path());
+    detail::write_text_file(path, content);
+}
+
+void write_po(const std::filesystem::path& path, const Language& lang,
+              const std::vector<StringFinding>& findings) {
+    std::string content = po_text(lang, findings);
+    detail::create_folders(path.parent_path());
+    detail::write_text_file(path, content);
+}
+
+MessageCatalog catalog_for_language(const Language& lang,
+                                    const std::vector<std::string>& english_strings,
+                                    const PluralPairs& plural_pairs) {
+    std::unordered_map<std::string_view, std::string_view> plural_of;
+    plural_of.reserve(plural_pairs.size());
+    for (const auto& [singular, plural] : plural_pairs) plural_of[singular] = plural;
+
+    MessageCatalog catalog;
+    catalog.reserve(english_strings.size() + 1);
+    catalog[""] = language_header_text(lang.code);
+    for (const auto& text : english_strings) {
+        if (text.empty()) continue;
+        const std::string* stored = lang.translations.find(text);
+        bool translated = stored && !stored->empty();
+        auto plural = plural_of.find(text);
+        if (plural == plural_of.end()) {
+            catalog.insert_or_assign(text, translated ? *stored : text);
+            continue;
+        }
+        std::string_view plural_text = plural->second;
+        std::vector<std::string> forms;
+        const auto* list = lang.plural_translations.find(text);
+        if (list && !list->empty()) {
+            forms.assign(list->begin(), list->begin() + std::min<std::size_t>(list->size(), 2));
+            // Stored forms that are all empty: untranslated, left out as msgfmt leaves it out.
+            if (forms[0].empty() && (forms.size() < 2 || forms[1].empty())) continue;
+            if (forms.size() < 2) forms.emplace_back(plural_text);
+        } else {
+            forms = {translated ? *stored : text, std::string(plural_text)};
+        }
+        if (forms[0].empty()) forms[0] = text;
+        if (forms[1].empty()) forms[1] = plural_text;
+        std::string key = text;
+        key += '\0';
+        key += plural_text;
+        std::string value = forms[0];
+        value += '\0';
+        value += forms[1];
+        catalog.insert_or_assign(key, std::move(value));
+    }
+    return catalog;
+}
+
+}  // namespace lingwell::catalogs

@@ -1,0 +1,161 @@
+// The catalog export and the project compile, checked with GNU gettext (msgfmt --check, and
+// msgfmt's own MO of our PO) and with Python's gettext loading every MO we write.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogs/catalogs.hpp"
+#include "model/project_state.hpp"
+#include "test_support.hpp"
+
+namespace lingwell::catalogs {
+namespace {
+
+using namespace catalogs_test;
+
+StringFinding finding(std::int64_t id, std::string text, std::string plural_text = {}) {
+    StringFinding f{id, "pkg/app.py", std::move(text), id, 4, id, 20, "_(...)"};
+    if (!plural_text.empty()) {
+        f.is_plural = true;
+        f.plural_text = std::move(plural_text);
+    }
+    return f;
+}
+
+class Export : public ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        findings = {finding(1, "Save"), finding(2, "Grüße aus Köln"),
+                    finding(3, "Path C:\\new\\table"), finding(4, "Say \"hi\"\n"),
+                    finding(5, "Windows line\r\n"), finding(6, "Tab\there"),
+                    finding(7, "One file", "{n} files"), finding(8, ""), finding(9, "Untranslated")};
+        findings[0].context = "toolbar\nbutton";
+        findings[0].note = "keep short";
+        Language de{"de", "German"};
+        de.translations = {{"Save", "Speichern"}, {"Grüße aus Köln", "Grüße aus Köln (de)"},
+                           {"Path C:\\new\\table", "Pfad C:\\new\\table"},
+                           {"Say \"hi\"\n", "Sag \"hallo\"\n"}, {"Windows line\r\n", "Windows-Zeile\r\n"},
+                           {"Tab\there", "Tab\thier"}, {"Untranslated", "Übersetzt"}};
+        de.plural_translations.insert_or_assign("One file", {"Eine Datei", "{n} Dateien"});
+        Language pt{"pt-BR", "Portuguese Brazil", {{"Save", "Salvar"}}};
+        languages.insert_or_assign("de", de);
+        languages.insert_or_assign("pt-BR", pt);
+    }
+
+    void export_all() {
+        export_gettext_catalogs(dir_, languages, unique_enabled_strings(findings),
+                                unique_plural_pairs(findings), &findings);
+    }
+
+    std::vector<StringFinding> findings;
+    OrderedMap<Language> languages;
+};
+
+TEST_F(Export, WritesFilesThatGnuAndPythonAccept) {
+    REQUIRE_GETTEXT_TOOLS();
+    export_all();
+    fs::path pot = dir_ / "locale" / "messages.pot";
+    fs::path de_po = dir_ / "locale" / "de" / "LC_MESSAGES" / "messages.po";
+    fs::path de_mo = dir_ / "locale" / "de" / "LC_MESSAGES" / "messages.mo";
+    fs::path pt_po = dir_ / "locale" / "pt_BR" / "LC_MESSAGES" / "messages.po";
+    fs::path pt_mo = dir_ / "locale" / "pt_BR" / "LC_MESSAGES" / "messages.mo";
+    for (const auto& p : {pot, de_po, de_mo, pt_po, pt_mo}) ASSERT_TRUE(fs::exists(p)) << p;
+    EXPECT_FALSE(fs::exists(dir_ / "locale" / "pt-BR"));
+
+    for (const auto& p : {pot, de_po, pt_po}) {
+        SCOPED_TRACE(p.string());
+        RunResult check = msgfmt_check(p);
+        EXPECT_EQ(check.status, 0) << check.out;
+    }
+    std::string pot_text = read_bytes(pot);
+    EXPECT_NE(pot_text.find("#. pkg/app.py:1 | toolbar button | keep short\nmsgid \"Save\""),
+              std::string::npos);
+    EXPECT_EQ(pot_text.find("msgid \"\"", 1), std::string::npos) << "only the header has msgid \"\"";
+    EXPECT_NE(read_bytes(pt_po).find("Language: pt_BR\\n"), std::string::npos);
+
+    // de is fully translated, so msgfmt's MO of our PO holds exactly what ours holds.
+    fs::path gnu_mo = dir_ / "gnu.mo";
+    ASSERT_EQ(run("msgfmt -o " + shell_quote(gnu_mo.string()) + " " + shell_quote(de_po.string())).status, 0);
+    RunResult ours = msgunfmt(de_mo), gnu = msgunfmt(gnu_mo);
+    ASSERT_EQ(ours.status, 0) << ours.out;
+    EXPECT_EQ(ours.out, gnu.out);
+    // Without its hash table, msgfmt's file is ours byte for byte but for the table's offset.
+    ASSERT_EQ(run("msgfmt --no-hash -o " + shell_quote(gnu_mo.string()) + " " + shell_quote(de_po.string())).status, 0);
+    std::string a = read_bytes(de_mo), b = read_bytes(gnu_mo);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(a.substr(0, 24), b.substr(0, 24));
+    EXPECT_EQ(a.substr(28), b.substr(28));
+
+    auto queries = lingwell::json::parse(R"J([["gettext","Save"],["gettext","Grüße aus Köln"],
+        ["gettext","Path C:\\new\\table"],["gettext","Say \"hi\"\n"],["gettext","Windows line\r\n"],
+        ["gettext","Tab\there"],["ngettext","One file","{n} files",1],
+        ["ngettext","One file","{n} files",3],["gettext","Untranslated"],["charset"]])J");
+    EXPECT_EQ(python_lookup(de_mo, queries), lingwell::json::parse(R"J(["Speichern",
+        "Grüße aus Köln (de)","Pfad C:\\new\\table","Sag \"hallo\"\n","Windows-Zeile\r\n",
+        "Tab\thier","Eine Datei","{n} Dateien","Übersetzt","UTF-8"])J"));
+    EXPECT_EQ(python_lookup(pt_mo, queries), lingwell::json::parse(R"J(["Salvar",
+        "Grüße aus Köln","Path C:\\new\\table","Say \"hi\"\n","Windows line\r\n",
+        "Tab\there","One file","{n} files","Untranslated","UTF-8"])J"));
+}
+
+TEST_F(Export, ABadLanguageCodeWritesNothing) {
+    for (std::string code : {"../escape", "a/b", "", "..", "x\ty"}) {
+        SCOPED_TRACE(code);
+        auto langs = languages;
+        langs.insert_or_assign("bad", Language{code, "Bad"});
+        EXPECT_THROW(export_gettext_catalogs(dir_, langs, unique_enabled_strings(findings),
+                                             unique_plural_pairs(findings), &findings),
+                     Error);
+        EXPECT_FALSE(fs::exists(dir_ / "locale"));
+        ProjectState state;
+        state.last_output_dir = dir_;
+        state.languages = langs;
+        EXPECT_THROW(compile_project_catalogs(state), Error);
+        EXPECT_FALSE(fs::exists(dir_ / "locale"));
+    }
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape"));
+}
+
+TEST_F(Export, WithoutFindingsOrLanguages) {
+    export_gettext_catalogs(dir_, {}, {}, {});
+    EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
+              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "locale"), fs::directory_iterator()), 1);
+
+    // Without the project's findings the entries carry no comments but keep their plural form.
+    export_gettext_catalogs(dir_, languages, {"Save", "One file"}, {{"One file", "{n} files"}});
+    EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
+              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+              "msgid \"Save\"\nmsgstr \"\"\n\n"
+              "msgid \"One file\"\nmsgid_plural \"{n} files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n");
+}
+
+TEST_F(Export, ProjectCompileRewritesLanguagesOnly) {
+    ProjectState state;
+    state.findings = findings;
+    state.languages = languages;
+    EXPECT_TRUE(compile_project_catalogs(state).empty());
+    EXPECT_FALSE(fs::exists(dir_ / "locale"));
+    EXPECT_EQ(compile_language_catalog(std::nullopt, languages.at("de"), findings), std::nullopt);
+
+    state.last_output_dir = dir_ / "out";
+    std::vector<fs::path> written = compile_project_catalogs(state);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], dir_ / "out" / "locale" / "de" / "LC_MESSAGES" / "messages.mo");
+    EXPECT_EQ(written[1], dir_ / "out" / "locale" / "pt_BR" / "LC_MESSAGES" / "messages.mo");
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "locale" / "messages.pot"));
+    // The same files as the export writes.
+    std::string po = read_bytes(dir_ / "out" / "locale" / "de" / "LC_MESSAGES" / "messages.po");
+    std::string mo = read_bytes(written[0]);
+    export_all();
+    EXPECT_EQ(read_bytes(dir_ / "locale" / "de" / "LC_MESSAGES" / "messages.po"), po);
+    EXPECT_EQ(read_bytes(dir_ / "locale" / "de" / "LC_MESSAGES" / "messages.mo"), mo);
+
+    state.languages = {};
+    EXPECT_TRUE(compile_project_catalogs(state).empty());
+}
+
+}  // namespace
+}  // namespace lingwell::catalogs
