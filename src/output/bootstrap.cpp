@@ -1,0 +1,252 @@
+// The gettext bootstrap block written into every generated module: fixed line groups, each
+// emitted only when the module lacks it, closed under the pieces that the emitted lines read.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "output/output.hpp"
+#include "output/source_lines.hpp"
+#include "pyast/pyast.hpp"
+#include "scanner/scanner.hpp"
+#include "text/unicode.hpp"
+
+namespace lingwell::output {
+namespace {
+
+using pyast::Kind;
+using pyast::Node;
+
+constexpr std::array<std::string_view, 5> kGroupImports = {
+    "import gettext",
+    "import locale",
+    "import os",
+    "import sys",
+    "",
+};
+
+constexpr std::array<std::string_view, 13> kGroupNormaliser = {
+    "def _normalise_language(value):",
+    " if not value:",
+    "  return None",
+    " value = str(value).strip()",
+    " if not value:",
+    "  return None",
+    " if ':' in value:",
+    "  value = next((part for part in value.split(':') if part.strip()), value)",
+    " value = value.split('.', 1)[0].split('@', 1)[0].replace('-', '_').strip()",
+    " if not value or value.upper() in {'C', 'POSIX'}:",
+    "  return None",
+    " return value",
+    "",
+};
+
+constexpr std::array<std::string_view, 17> kGroupResolver = {
+    "def _get_language():",
+    " for index, arg in enumerate(sys.argv):",
+    "  if arg == '--lang' and index + 1 < len(sys.argv):",
+    "   return _normalise_language(sys.argv[index + 1])",
+    "  if arg.startswith('--lang='):",
+    "   return _normalise_language(arg.split('=', 1)[1])",
+    " for key in ('LINGWELL_LANG', 'LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG'):",
+    "  code = _normalise_language(os.environ.get(key))",
+    "  if code:",
+    "   return code",
+    " for code in ((locale.getdefaultlocale()[0] if hasattr(locale, 'getdefaultlocale') and "
+    "locale.getdefaultlocale()[0] else None),",
+    "              (locale.getlocale()[0] if locale.getlocale()[0] else None)):",
+    "  code = _normalise_language(code)",
+    "  if code:",
+    "   return code",
+    " return None",
+    "",
+};
+
+constexpr std::string_view kLineLang = "_lang = _get_language()";
+constexpr std::string_view kLineLanguages = "_languages = [_lang] if _lang else None";
+constexpr std::string_view kLineTranslation =
+    "_translation = gettext.translation('messages', localedir=_locale_dir, languages=_languages, "
+    "fallback=True)";
+constexpr std::string_view kLineUnderscore = "_ = _translation.gettext";
+
+bool is_gettext_method_name(std::string_view name) { return scanner::is_known_gettext_method_name(name); }
+
+// Which pieces a module receives.
+struct Pieces {
+    bool normaliser = true;    // group B
+    bool resolver = true;      // group C
+    bool locale_dir = true;    // D1
+    bool lang = true;          // D2
+    bool languages = true;     // D3
+    bool translation = true;   // D4
+    bool underscore = true;    // D5
+    bool plural = false;       // D6
+};
+
+// A piece is only useful with what it reads, wherever else the module may define that.
+void close_over_reads(Pieces& p) {
+    if (p.underscore || p.plural) p.translation = true;
+    if (p.translation) p.locale_dir = p.languages = true;
+    if (p.languages) p.lang = true;
+    if (p.lang) p.resolver = true;
+    if (p.resolver) p.normaliser = true;
+}
+
+std::string render(const Pieces& p, std::size_t package_depth) {
+    std::string out;
+    auto add = [&out](std::string_view line) {
+        out += line;
+        out += '\n';
+    };
+    for (auto line : kGroupImports) add(line);
+    if (p.normaliser)
+        for (auto line : kGroupNormaliser) add(line);
+    if (p.resolver)
+        for (auto line : kGroupResolver) add(line);
+    if (p.locale_dir) add(locale_dir_line(package_depth));
+    if (p.lang) add(kLineLang);
+    if (p.languages) add(kLineLanguages);
+    if (p.translation) add(kLineTranslation);
+    if (p.underscore) add(kLineUnderscore);
+    if (p.plural) add(kPluralBindingLine);
+    // Joined with "\n", trailing white space trimmed, then one empty line.
+    std::string_view trimmed = text::rstrip(out);
+    std::string result(trimmed);
+    result += "\n\n";
+    return result;
+}
+
+bool target_binds(const Node* target, std::string_view name) {
+    if (target == nullptr) return false;
+    for (std::string_view bound : scanner::iter_target_names(*target))
+        if (bound == name) return true;
+    return false;
+}
+
+bool assign_binds(const Node& n, std::string_view name) {
+    switch (n.kind) {
+    case Kind::Assign:
+        for (const Node* t : n.list("targets"))
+            if (target_binds(t, name)) return true;
+        return false;
+    case Kind::AnnAssign:
+    case Kind::AugAssign:
+        return target_binds(n.child("target"), name);
+    default:
+        return false;
+    }
+}
+
+bool is_gettext_value(const Node* value) {
+    if (value == nullptr) return false;
+    if (value->is(Kind::Attribute)) return is_gettext_method_name(value->str_field("attr").value_or(""));
+    if (value->is(Kind::Call)) {
+        const Node* func = value->child("func");
+        return func && func->is(Kind::Attribute) &&
+               is_gettext_method_name(func->str_field("attr").value_or(""));
+    }
+    if (value->is(Kind::Name)) return is_gettext_method_name(value->str_field("id").value_or(""));
+    return false;
+}
+
+bool binds_underscore_to_gettext(const Node& n) {
+    if (n.is(Kind::Assign)) return assign_binds(n, "_") && is_gettext_value(n.child("value"));
+    if (n.is(Kind::ImportFrom)) {
+        if (n.str_field("module") != std::optional<std::string_view>("gettext")) return false;
+        for (const Node* alias : n.list("names")) {
+            if (alias == nullptr) continue;
+            std::string_view own = alias->str_field("name").value_or("");
+            std::string_view bound = alias->str_field("asname").value_or(own);
+            if (bound == "_" && is_gettext_method_name(own)) return true;
+        }
+    }
+    return false;
+}
+
+template <class Pred>
+bool any_node(const pyast::Module& tree, Pred pred) {
+    for (const Node* n : tree.walk())
+        if (pred(*n)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string locale_dir_line(std::size_t package_depth) {
+    std::string line = "_locale_dir = os.path.join(os.path.dirname(__file__), ";
+    for (std::size_t i = 0; i < package_depth; ++i) line += "'..', ";
+    line += "'locale')";
+    return line;
+}
+
+bool has_function_def(const pyast::Module& tree, std::string_view name) {
+    return any_node(tree, [name](const Node& n) {
+        return (n.is(Kind::FunctionDef) || n.is(Kind::AsyncFunctionDef)) && n.str_field("name") == name;
+    });
+}
+
+bool has_name_assignment(const pyast::Module& tree, std::string_view name) {
+    return any_node(tree, [name](const Node& n) { return assign_binds(n, name); });
+}
+
+bool has_gettext_underscore_binding(const pyast::Module& tree) {
+    return any_node(tree, [](const Node& n) { return binds_underscore_to_gettext(n); });
+}
+
+std::string gettext_bootstrap(bool needs_plural, std::size_t package_depth) {
+    Pieces all;
+    all.plural = needs_plural;
+    return render(all, package_depth);
+}
+
+std::string gettext_bootstrap_for_text(std::string_view source_text, bool needs_plural,
+                                       std::size_t package_depth) {
+    std::optional<pyast::Module> parsed;
+    try {
+        parsed.emplace(pyast::parse_module(normalise_line_ends(source_text)));
+    } catch (const pyast::SyntaxError&) {
+        return gettext_bootstrap(needs_plural, package_depth);
+    }
+    // One walk answers every presence check.
+    bool has_normaliser = false, has_resolver = false, has_locale_dir = false, has_lang = false,
+         has_languages = false, has_translation = false, has_underscore = false, has_plural = false;
+    for (const Node* n : parsed->walk()) {
+        switch (n->kind) {
+        case Kind::FunctionDef:
+        case Kind::AsyncFunctionDef: {
+            auto name = n->str_field("name");
+            has_normaliser = has_normaliser || name == "_normalise_language";
+            has_resolver = has_resolver || name == "_get_language";
+            break;
+        }
+        case Kind::Assign:
+        case Kind::AnnAssign:
+        case Kind::AugAssign:
+            has_locale_dir = has_locale_dir || assign_binds(*n, "_locale_dir");
+            has_lang = has_lang || assign_binds(*n, "_lang");
+            has_languages = has_languages || assign_binds(*n, "_languages");
+            has_translation = has_translation || assign_binds(*n, "_translation") ||
+                              assign_binds(*n, "_lingwell_translation");
+            has_plural = has_plural || assign_binds(*n, "_n");
+            has_underscore = has_underscore || binds_underscore_to_gettext(*n);
+            break;
+        case Kind::ImportFrom:
+            has_underscore = has_underscore || binds_underscore_to_gettext(*n);
+            break;
+        default:
+            break;
+        }
+    }
+    Pieces p;
+    p.normaliser = !has_normaliser;
+    p.resolver = !has_resolver;
+    p.locale_dir = !has_locale_dir;
+    p.lang = !has_lang;
+    p.languages = !has_languages;
+    p.translation = !has_translation;
+    p.underscore = !has_underscore;
+    p.plural = needs_plural && !has_plural;
+    close_over_reads(p);
+    return render(p, package_depth);
+}
+
+}  // namespace lingwell::output

@@ -1,0 +1,140 @@
+// Applying the enabled findings of one module: their replacement code spliced over the
+// literals' spans, then the bootstrap block that the module's original text called for.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/output.hpp"
+#include "output/source_lines.hpp"
+
+namespace lingwell::output {
+namespace {
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Length of a line without its line end.
+std::size_t content_length(std::string_view text, std::size_t start, std::size_t end) {
+    std::size_t n = end - start;
+    if (n > 0 && text[start + n - 1] == '\n') --n;
+    if (n > 0 && text[start + n - 1] == '\r') --n;
+    return n;
+}
+
+// The offset of an exact position, or npos when the position does not name a place in the
+// text: no such line, a column beyond its line's content, or inside a character.
+std::size_t exact_offset(std::string_view text, const std::vector<std::size_t>& starts,
+                         std::int64_t line, std::int64_t col) {
+    if (line < 1 || col < 0 || static_cast<std::uint64_t>(line) > starts.size()) return std::string_view::npos;
+    std::size_t start = starts[static_cast<std::size_t>(line - 1)];
+    std::size_t end = static_cast<std::size_t>(line) < starts.size() ? starts[static_cast<std::size_t>(line)] : text.size();
+    if (static_cast<std::uint64_t>(col) > content_length(text, start, end)) return std::string_view::npos;
+    std::size_t pos = start + static_cast<std::size_t>(col);
+    if (pos < text.size() && is_continuation_byte(text[pos])) return std::string_view::npos;
+    return pos;
+}
+
+// Folders between the output's top and the module, from the finding's relative path.
+std::size_t package_depth_of(const std::string& file_path) {
+    std::size_t depth = 0;
+    for (const auto& part : std::filesystem::path(file_path).parent_path().relative_path()) {
+        std::string s = part.string();
+        if (!s.empty() && s != ".") ++depth;
+    }
+    return depth;
+}
+
+struct Splice {
+    std::size_t start;
+    std::size_t end;
+    const StringFinding* finding;
+};
+
+std::string id_list(const std::vector<std::int64_t>& ids) {
+    std::string out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) out += ", ";
+        out += std::to_string(ids[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::size_t line_col_to_offset(std::string_view text, std::int64_t line, std::int64_t col) {
+    std::vector<std::size_t> starts = line_starts(text);
+    std::size_t i = line < 1 ? 0 : static_cast<std::size_t>(line - 1);
+    if (i >= starts.size()) return text.size();
+    std::size_t start = starts[i];
+    std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    std::size_t c = col < 0 ? 0 : static_cast<std::size_t>(col);
+    if (c >= end - start) return end;
+    std::size_t pos = start + c;
+    while (pos > start && is_continuation_byte(text[pos])) --pos;
+    return pos;
+}
+
+std::string apply_replacements_to_text(std::string_view source_text,
+                                       const std::vector<StringFinding>& findings) {
+    std::vector<const StringFinding*> enabled;
+    for (const auto& f : findings)
+        if (f.enabled) enabled.push_back(&f);
+    if (enabled.empty()) return std::string(source_text);
+
+    // Every span must name a stretch of this text, and no two may share characters: splicing
+    // such a span would corrupt the module without any sign of it.
+    std::vector<std::size_t> starts = line_starts(source_text);
+    std::vector<Splice> splices;
+    std::vector<std::int64_t> bad;
+    for (const StringFinding* f : enabled) {
+        std::size_t s = exact_offset(source_text, starts, f->line, f->col);
+        std::size_t e = exact_offset(source_text, starts, f->end_line, f->end_col);
+        if (s == std::string_view::npos || e == std::string_view::npos || s > e)
+            bad.push_back(f->id);
+        else
+            splices.push_back({s, e, f});
+    }
+    std::stable_sort(splices.begin(), splices.end(),
+                     [](const Splice& a, const Splice& b) { return a.start < b.start; });
+    // Compared with the span reaching furthest so far, so a long span that covers several
+    // later ones is named with each of them.
+    for (std::size_t i = 1, reach = 0; i < splices.size(); ++i) {
+        const Splice& widest = splices[reach];
+        const Splice& cur = splices[i];
+        if (cur.start < widest.end || cur.start == splices[i - 1].start) {
+            bad.push_back(cur.start < widest.end ? widest.finding->id : splices[i - 1].finding->id);
+            bad.push_back(cur.finding->id);
+        }
+        if (cur.end > widest.end) reach = i;
+    }
+    if (!bad.empty()) {
+        std::sort(bad.begin(), bad.end());
+        bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+        const std::string& path = enabled.front()->file_path;
+        throw SpanError(path, bad,
+                        "Cannot apply the findings of " + path + ": the span of " +
+                            (bad.size() == 1 ? "finding " : "findings ") + id_list(bad) +
+                            (bad.size() == 1 ? " is" : " are") + " reversed, outside the source text or overlapping another "
+                            "enabled finding. Correct or disable it, then try again.");
+    }
+
+    bool needs_plural = std::any_of(enabled.begin(), enabled.end(),
+                                    [](const StringFinding* f) { return f->is_plural; });
+    std::string bootstrap = gettext_bootstrap_for_text(source_text, needs_plural,
+                                                       package_depth_of(enabled.front()->file_path));
+
+    std::string out;
+    out.reserve(source_text.size() + 64 * splices.size());
+    std::size_t pos = 0;
+    for (const Splice& sp : splices) {
+        out += source_text.substr(pos, sp.start - pos);
+        const StringFinding& f = *sp.finding;
+        out += (f.is_plural && !f.plural_replacement.empty()) ? f.plural_replacement : f.replacement;
+        pos = sp.end;
+    }
+    out += source_text.substr(pos);
+    return insert_gettext_bootstrap(out, bootstrap);
+}
+
+}  // namespace lingwell::output
