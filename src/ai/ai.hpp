@@ -1,0 +1,88 @@
+// The AI translation service: the provider table, the prompt, the parser of a model's reply and
+// the three provider exchanges, each one HTTPS request that turns a batch of English texts into
+// translations and token counts. No state; any thread may call it.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/records.hpp"
+#include "model/settings.hpp"
+#include "model/tables.hpp"
+#include "text/error.hpp"
+#include "text/ordered_map.hpp"
+
+namespace lingwell {
+
+// A failure that marks a bad value (no key, an unknown provider, a reply without a usable JSON
+// object) rather than a failed request. Callers show what() and need not tell the kinds apart.
+class AIValueError : public Error {
+public:
+    using Error::Error;
+};
+
+// AI_PROVIDER_MODEL_SUGGESTIONS (provider name -> suggested models, in the settings dialog's
+// order; the first model of each is the model its exchange sends when the model setting is
+// empty) and its look-up provider_models() come from model/tables.hpp: one table for the
+// dialog and this service.
+
+// Where the exchanges send their requests. The defaults are the providers' public hosts and
+// the system trust store. Base URLs are scheme and host (and port) without a trailing slash.
+struct AIEndpoints {
+    std::string openai_base = "https://api.openai.com";
+    std::string gemini_base = "https://generativelanguage.googleapis.com";
+    std::string openrouter_base = "https://openrouter.ai";
+    // A CA certificate file (PEM) trusted in addition to the system store; empty: none.
+    std::filesystem::path extra_ca_file;
+    // For opening the connection, and for each wait for reply data (not the whole exchange).
+    std::chrono::milliseconds connect_timeout{90'000};
+    std::chrono::milliseconds idle_timeout{90'000};
+};
+
+// The endpoints in effect: the defaults, or, in a build with LINGWELL_TEST_SEAMS, the defaults
+// overridden by the environment variables LINGWELL_TEST_OPENAI_URL, LINGWELL_TEST_GEMINI_URL,
+// LINGWELL_TEST_OPENROUTER_URL, LINGWELL_TEST_CA_FILE and LINGWELL_TEST_HTTP_TIMEOUT_MS (both
+// time-outs, in milliseconds). Read afresh on every call. Overrides must still be https URLs;
+// certificate verification can never be turned off.
+AIEndpoints ai_endpoints();
+
+// The complete prompt for one batch: instructions (through `_`) naming the language, then the
+// texts as a JSON array indented by two spaces, written as Python's
+// json.dumps(strings, ensure_ascii=False, indent=2) writes it.
+std::string translation_prompt(const std::vector<std::string>& strings, std::string_view language_name,
+                               std::string_view language_code);
+
+// The translations in a model's reply text: the whole text as JSON, else the span from its first
+// "{" to its last "}"; an object under "translations" is unwrapped. Text values are kept and
+// numbers become their decimal text; members holding null, a boolean, an array or an object are
+// no translations and are dropped. Throws AIValueError ("AI response did not contain JSON.",
+// "AI response JSON was not an object.") or the JSON reader's json::ParseError.
+OrderedMap<std::string> parse_json_object(std::string_view text);
+
+// One request each to the provider; `model` empty means the provider's default model. Throw
+// lingwell::Error (or a subclass) on every failure: refused key (a line end or other control
+// character), connection, time-out, an HTTP status from 400 to 599 ("401 Client Error:
+// Unauthorized for url: ..."), a body that is not JSON, a reply of an unexpected shape, a reply
+// text without a JSON object. No failure text carries the API key.
+AITranslateResult call_openai(const std::string& api_key, const std::string& model,
+                              const std::vector<std::string>& strings, const Language& lang,
+                              const AIEndpoints& endpoints = ai_endpoints());
+AITranslateResult call_gemini(const std::string& api_key, const std::string& model,
+                              const std::vector<std::string>& strings, const Language& lang,
+                              const AIEndpoints& endpoints = ai_endpoints());
+AITranslateResult call_openrouter(const std::string& api_key, const std::string& model,
+                                  const std::vector<std::string>& strings, const Language& lang,
+                                  const AIEndpoints& endpoints = ai_endpoints());
+
+// Translates one batch with the provider and model of the settings mapping ("ai_provider",
+// default "OpenAI"; "model", default empty) and the key get_api_key gives for that provider,
+// fetched anew. Throws AIValueError "No API key is set." (checked first) or "Unknown AI
+// provider: {provider}", and whatever the exchange throws.
+AITranslateResult translate_with_ai(const Settings& settings, const std::vector<std::string>& strings,
+                                    const Language& lang, const AIEndpoints& endpoints = ai_endpoints());
+
+}  // namespace lingwell
