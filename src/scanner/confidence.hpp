@@ -1,0 +1,26 @@
+// Context text and confidence rating of a new finding.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "pyast/pyast.hpp"
+
+namespace lingwell::scanner {
+
+std::string_view enclosing_function_name(const pyast::Node& node);
+std::string node_context(const pyast::Node& node, const pyast::Node* parent_call, std::string_view keyword_name = {});
+// The context text of a new candidate: its call's context, else "general string".
+std::string should_prioritise_node(const pyast::Node& node);
+bool text_looks_like_sentence(std::string_view text);
+
+struct Confidence {
+    std::string level;   // "High", "Medium" or "Low" (never translated)
+    std::string reason;  // in the interface language
+};
+// `already_wrapped` is how the literal was recorded: a literal at a message position of a
+// gettext call.
+Confidence string_confidence(const pyast::Node& node, std::string_view text, bool already_wrapped);
+
+}  // namespace lingwell::scanner

@@ -1,0 +1,170 @@
+// Source discovery and relative paths. The platform's path rules are a parameter, so the
+// Windows behaviour (case-insensitive "*.py", lower-cased sort, backslashes) runs anywhere.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "scanner/scanner.hpp"
+#include "text/error.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace lingwell::scanner {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string component_text(const fs::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// The path's components as texts, without "." and empty components.
+std::vector<std::string> components(const fs::path& p) {
+    std::vector<std::string> out;
+    for (const fs::path& part : p) {
+        std::string s = component_text(part);
+        if (s.empty() || s == ".") continue;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+bool is_python_name(const std::string& name, PathRules rules) {
+    if (name.size() < 3) return false;
+    std::string_view tail = std::string_view(name).substr(name.size() - 3);
+    if (rules.windows) return text::lower(tail) == ".py";
+    return tail == ".py";
+}
+
+bool is_skip_dir(std::string_view name) {
+    return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
+}
+
+struct Found {
+    std::vector<std::string> key;  // components below the chosen folder, lower-cased on Windows
+    fs::path path;
+};
+
+}  // namespace
+
+std::vector<fs::path> iter_python_files(const fs::path& path, bool single_file_mode, PathRules rules) {
+    if (single_file_mode) return {path};
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return {};
+
+    std::vector<Found> found;
+    struct Pending {
+        fs::path dir;
+        std::vector<std::string> key;
+    };
+    std::vector<Pending> pending{{path, {}}};
+    while (!pending.empty()) {
+        Pending current = std::move(pending.back());
+        pending.pop_back();
+        fs::directory_iterator it(current.dir, fs::directory_options::skip_permission_denied, ec);
+        if (ec) continue;  // a folder that cannot be listed is passed over
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            const fs::directory_entry& entry = *it;
+            const std::string name = component_text(entry.path().filename());
+            // Components below the chosen folder only: a project may itself lie below a
+            // folder named build or env.
+            if (is_skip_dir(name)) continue;
+            std::error_code status_ec;
+            const bool is_link = entry.is_symlink(status_ec);
+            if (!is_link && entry.is_directory(status_ec)) {
+                std::vector<std::string> key = current.key;
+                key.push_back(rules.windows ? text::lower(name) : name);
+                pending.push_back({entry.path(), std::move(key)});
+                continue;
+            }
+            if (!is_python_name(name, rules) || !entry.is_regular_file(status_ec)) continue;
+            std::vector<std::string> key = current.key;
+            key.push_back(rules.windows ? text::lower(name) : name);
+            found.push_back({std::move(key), entry.path()});
+        }
+        ec.clear();
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+    std::vector<fs::path> out;
+    out.reserve(found.size());
+    for (Found& f : found) out.push_back(std::move(f.path));
+    return out;
+}
+
+std::string relative_to_base(const fs::path& path, const fs::path& base, PathRules rules) {
+    const std::vector<std::string> p = components(path);
+    const std::vector<std::string> b = components(base);
+    bool below = p.size() > b.size();
+    for (std::size_t i = 0; below && i < b.size(); ++i)
+        below = rules.windows ? text::lower(p[i]) == text::lower(b[i]) : p[i] == b[i];
+    if (!below) return p.empty() ? std::string() : p.back();
+    std::string out;
+    for (std::size_t i = b.size(); i < p.size(); ++i) {
+        if (i > b.size()) out += rules.windows ? '\\' : '/';
+        out += p[i];
+    }
+    return out;
+}
+
+std::string read_source_text(const fs::path& path) {
+    const std::string shown = component_text(path);
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+    if (!file) {
+        const int err = errno;
+        throw Error("[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + shown + "'");
+    }
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        throw Error("[Errno 21] Is a directory: '" + shown + "'");
+    }
+    std::string raw(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0, '\0');
+    raw.resize(std::fread(raw.data(), 1, raw.size(), file));
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (failed) throw Error("[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + shown + "'");
+
+    const std::size_t bad = text::first_invalid_utf8(raw);
+    if (bad != std::string::npos) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(raw[bad]));
+        throw Error("'" + shown + "': 'utf-8' codec can't decode byte " + byte + " in position " +
+                    std::to_string(bad));
+    }
+
+    // The byte-order mark is no character of the module.
+    const std::size_t skip = raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (raw.find('\r', skip) == std::string::npos) {
+        if (skip) raw.erase(0, skip);
+        return raw;
+    }
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = skip; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace lingwell::scanner

@@ -1,0 +1,117 @@
+// Context texts and the confidence rating, untranslated interface.
+#include <gtest/gtest.h>
+
+#include "scanner/confidence.hpp"
+#include "scanner/rules.hpp"
+#include "test_support.hpp"
+
+namespace lingwell::scanner {
+namespace {
+
+using testing::Parsed;
+
+TEST(Context, CallKeywordFunctionOrGeneral) {
+    struct Case {
+        std::string source;
+        std::string_view literal;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"class F:\n    def build(self):\n        wx.Button(self, label='Go on')\n", "Go on", "Button keyword label in function build"},
+        {"print('Hello there')\n", "Hello there", "print argument"},
+        {"def run():\n    callbacks[0]('Run it')\n", "Run it", " argument in function run"},
+        {"def main():\n    x = 'Plain text'\n", "Plain text", "general string"},
+        {"f(a=['In a list'])\n", "In a list", "f keyword a"},
+        {"f(a=g('Inner call'))\n", "Inner call", "g argument"},
+        {"class C(title='Class keyword'): pass\n", "Class keyword", "general string"},
+        {"async def load():\n    await show(text='Async text')\n", "Async text", "show keyword text in function load"},
+        {"def outer():\n    def inner():\n        print('Nested fn')\n", "Nested fn", "print argument in function inner"},
+        {"def f():\n    g = lambda: print('In lambda')\n", "In lambda", "print argument in function f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Parsed parsed(c.source);
+        const pyast::Node* node = testing::find_literal(parsed.module, c.literal);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(should_prioritise_node(*node), c.expected);
+    }
+}
+
+TEST(Context, OfWrappedLiteralsNamesTheGettextCall) {
+    struct Case {
+        std::string source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"_('Wrapped text')\n", "_ argument"},
+        {"def f():\n    _('Wrapped text')\n", "_ argument in function f"},
+        {"x = 'Wrapped text'\n", "general string"},
+        {"def g():\n    x = 'Wrapped text'\n", "general string in function g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Parsed parsed(c.source);
+        const pyast::Node* node = testing::find_literal(parsed.module, "Wrapped text");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node_context(*node, find_parent_call(*node).call), c.expected);
+    }
+}
+
+TEST(Confidence, FirstMatchingRuleDecides) {
+    struct Case {
+        std::string source;
+        std::string_view literal;
+        bool wrapped;
+        std::string level, reason;
+    };
+    const Case cases[] = {
+        {"_('Already there')\n", "Already there", true, "High", "already wrapped in gettext"},
+        {"def parse_x():\n    _('Already there')\n", "Already there", true, "High", "already wrapped in gettext"},
+        {"def parse_x():\n    return 'OK'\n", "OK", false, "High", "common UI action word"},
+        {"x = ' cancel '\n", " cancel ", false, "High", "common UI action word"},
+        {"labels = ['One label', 'Two']\n", "One label", false, "Medium", "display-like assignment: labels"},
+        {"a = B_title = 'Chained'\n", "Chained", false, "Medium", "display-like assignment: B_title, a"},
+        {"title_label = wx.StaticText(self, label='Name')\n", "Name", false, "Medium", "display-like assignment: title_label"},
+        {"ok_buttons = make('Yes please')\n", "Yes please", false, "Medium", "display-like assignment: ok_buttons"},
+        {"wx.StaticText(self, -1, 'Static')\n", "Static", false, "High", "user-facing call: StaticText"},
+        {"dlg.ShowModal(message='Keyword msg')\n", "Keyword msg", false, "High", "user-facing keyword: message"},
+        {"canvas.draw_text('Drawn')\n", "Drawn", false, "High", "text render/draw call: draw_text"},
+        {"def on_click():\n    wx.MessageBox('Saved {n}'.format(n=n))\n", "Saved {n}", false, "Medium", "sentence-like text"},
+        {"def parse_header():\n    return 'Header value'\n", "Header value", false, "Low", "internal-looking function: parse_header"},
+        {"def ShowWarning():\n    return 'Careful now'\n", "Careful now", false, "Medium", "display-like function: showwarning"},
+        {"def show_file_dialog():\n    return 'Pick one'\n", "Pick one", false, "Low", "internal-looking function: show_file_dialog"},
+        {"def demo():\n    return 'Demo text'\n", "Demo text", false, "Low", "internal-looking function: demo"},
+        {"def helper():\n    return 'Three word text'\n", "Three word text", false, "Medium", "sentence-like text"},
+        {"prompts = ('Please enter it',)\n", "Please enter it", false, "Medium", "sentence-like text"},
+        {"codes = ('abc1',)\n", "abc1", false, "Low", "unknown or code-like context"},
+        {"class Dlg:\n    def Build(self):\n        return 'Word'\n", "Word", false, "Low", "unknown or code-like context"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Parsed parsed(c.source);
+        const pyast::Node* node = testing::find_literal(parsed.module, c.literal);
+        ASSERT_NE(node, nullptr);
+        const Confidence got = string_confidence(*node, c.literal, c.wrapped);
+        EXPECT_EQ(got.level, c.level);
+        EXPECT_EQ(got.reason, c.reason);
+    }
+}
+
+TEST(Confidence, SentenceTest) {
+    struct Case {
+        std::string_view text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"three little words", true}, {"  padded words here  ", true},
+        {"\xD0\xB4\xD0\xB2\xD0\xB0 \xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0", false},
+        {"two\nlines", false}, {"tab\tseparated", false}, {"OK", false}, {"1 2", false}, {"a\xC2\xA0" "b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(text_looks_like_sentence(c.text), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace lingwell::scanner

@@ -1,0 +1,57 @@
+// Notes, contexts and reasons are stored in the interface language; with a translated interface
+// a wrapped literal is still rated by how it was recorded.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/i18n.hpp"
+#include "test_support.hpp"
+
+namespace lingwell::scanner {
+namespace {
+
+const char* kCatalog = R"(msgid ""
+msgstr "Content-Type: text/plain; charset=UTF-8\n"
+
+msgid "already wrapped in gettext; kept unchanged"
+msgstr "schon verpackt, bleibt so"
+
+msgid "already wrapped in gettext"
+msgstr "bereits in gettext"
+
+msgid "already wrapped"
+msgstr "eingepackt"
+
+msgid "{name} argument{location}"
+msgstr "Argument von {name}{location}"
+
+msgid " in function {function_name}"
+msgstr " in Funktion {function_name}"
+
+msgid "user-facing call: {name}"
+msgstr "Aufruf: {nam}"
+)";
+
+TEST(TranslatedInterface, NotesAndReasonsInTheInterfaceLanguage) {
+    testing::TempDir dir;
+    const auto po = dir.write("messages.po", kCatalog);
+    const auto mo_dir = dir.path() / "de" / "LC_MESSAGES";
+    std::filesystem::create_directories(mo_dir);
+    const std::string cmd = "msgfmt -o '" + (mo_dir / "messages.mo").string() + "' '" + po.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "msgfmt is not installed";
+    install_translation_from(dir.path(), std::vector<std::string>{"de"});
+
+    const auto findings = testing::scan_source("def f():\n    _('Wrapped text')\n    print('Hello there')\n");
+    reset_translation();
+
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].note, "schon verpackt, bleibt so");
+    EXPECT_EQ(findings[0].context, "Argument von _ in Funktion f");
+    EXPECT_EQ(findings[0].confidence, "High");
+    EXPECT_EQ(findings[0].confidence_reason, "bereits in gettext");
+    // A translation whose placeholders do not fit falls back to the English text.
+    EXPECT_EQ(findings[1].confidence_reason, "user-facing call: print");
+}
+
+}  // namespace
+}  // namespace lingwell::scanner
