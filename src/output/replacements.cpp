@@ -12,6 +12,12 @@
 namespace lingwell::output {
 namespace {
 
+// Bytes that can continue a Python name or keyword (any non-ASCII byte may belong to one).
+bool is_name_byte(char c) {
+    unsigned char b = static_cast<unsigned char>(c);
+    return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Length of a line without its line end.
@@ -130,8 +136,14 @@ std::string apply_replacements_to_text(std::string_view source_text,
     for (const Splice& sp : splices) {
         out += source_text.substr(pos, sp.start - pos);
         const StringFinding& f = *sp.finding;
-        out += (f.is_plural && !f.plural_replacement.empty()) ? f.plural_replacement : f.replacement;
+        const std::string& code = (f.is_plural && !f.plural_replacement.empty()) ? f.plural_replacement : f.replacement;
+        // A literal may stand flush against a keyword or name (`else'b'`, `'a'if c`); the
+        // replacement code must not merge with it into another token.
+        if (!out.empty() && !code.empty() && is_name_byte(out.back()) && is_name_byte(code.front())) out += ' ';
+        out += code;
         pos = sp.end;
+        if (pos < source_text.size() && !code.empty() && is_name_byte(code.back()) && is_name_byte(source_text[pos]))
+            out += ' ';
     }
     out += source_text.substr(pos);
     return insert_gettext_bootstrap(out, bootstrap);

@@ -73,6 +73,10 @@ TEST(ApplyReplacements, SplicesAndInsertsTheBlock) {
         {"disabled findings are left alone", "x = 'a'\ny = 'b'\n", {disabled, finding(2, 2, 4, 2, 7, "_('b')")},
          "x = 'a'\ny = _('b')\n"},
         {"literal ending the text without line end", "x = 'a'", {finding(1, 1, 4, 1, 7, "_('a')")}, "x = _('a')"},
+        {"literal flush against a keyword before it", "x = y if c else'b'\n", {finding(1, 1, 15, 1, 18, "_('b')")},
+         "x = y if c else _('b')\n"},
+        {"replacement ending in a name flush against a keyword", "x = 'a'if c else y\n", {finding(1, 1, 4, 1, 7, "A")},
+         "x = A if c else y\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
