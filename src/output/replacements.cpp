@@ -83,9 +83,11 @@ std::size_t line_col_to_offset(std::string_view text, std::int64_t line, std::in
 
 std::string apply_replacements_to_text(std::string_view source_text,
                                        const std::vector<StringFinding>& findings) {
+    // A finding with an empty span (one added by hand and never placed on a literal) names no
+    // source text: it serves the catalogs only and is not spliced.
     std::vector<const StringFinding*> enabled;
     for (const auto& f : findings)
-        if (f.enabled) enabled.push_back(&f);
+        if (f.enabled && !(f.line == f.end_line && f.col == f.end_col)) enabled.push_back(&f);
     if (enabled.empty()) return std::string(source_text);
 
     // Every span must name a stretch of this text, and no two may share characters: splicing

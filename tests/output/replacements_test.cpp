@@ -94,6 +94,20 @@ TEST(ApplyReplacements, WithoutEnabledFindingsTheTextIsUnchanged) {
     EXPECT_EQ(apply_replacements_to_text("x = 'a'\n", {off}), "x = 'a'\n");
 }
 
+TEST(ApplyReplacements, FindingsWithAnEmptySpanServeTheCatalogsOnly) {
+    // A finding added by hand starts at line 1, column 0 to line 1, column 0; moving its line
+    // keeps the span empty, wherever it points.
+    const std::int64_t lines[] = {1, 2, 99};
+    for (std::int64_t line : lines) {
+        SCOPED_TRACE(line);
+        StringFinding manual = finding(7, line, 0, line, 0, "_(\"\")");
+        EXPECT_EQ(apply_replacements_to_text("x = 'a'\ny = 1\n", {manual}), "x = 'a'\ny = 1\n");
+        StringFinding real = finding(1, 1, 4, 1, 7, "_('a')");
+        EXPECT_EQ(apply_replacements_to_text("x = 'a'\ny = 1\n", {manual, real}),
+                  marked("x = 'a'\ny = 1\n") + "x = _('a')\ny = 1\n");
+    }
+}
+
 TEST(ApplyReplacements, PluralFindings) {
     StringFinding f = finding(1, 1, 4, 1, 19, "_('{count} files')");
     f.is_plural = true;
