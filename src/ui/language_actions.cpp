@@ -1,0 +1,159 @@
+// The languages screen's commands: add, open, rename and delete a language, its pop-up menu,
+// and the import of a PO file's translations into the selected language.
+#include <memory>
+#include <string>
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "catalogs/catalogs.hpp"
+#include "platform/environment.hpp"
+#include "text/unicode.hpp"
+#include "ui/dialogs/add_language_dialog.hpp"
+#include "ui/dialogs/dialog_text.hpp"
+#include "ui/frame.hpp"
+#include "ui/wx_text.hpp"
+
+namespace lingwell::ui {
+
+namespace {
+
+// Whether `code` may name a language of `languages` other than `except`: a usable catalog
+// folder name that no other language's catalog folder already has (pt-BR and pt_BR share one).
+// Tells the user why not.
+bool code_is_free(const OrderedMap<Language>& languages, const std::string& code, const Language* except) {
+    if (!is_valid_language_code(code)) {
+        wxMessageBox(tr("The language code must be one folder name made of letters, digits, \"_\", \"@\", \".\" and "
+                        "\"-\", such as de or pt_BR."),
+                     tr("Language"), wxOK | wxICON_ERROR);
+        return false;
+    }
+    const std::string folder = catalogs::language_folder_name(code);
+    for (const auto& [key, language] : languages) {
+        if (&language == except) continue;
+        std::string other;
+        try {
+            other = catalogs::language_folder_name(language.code);
+        } catch (const std::exception&) {
+            other = language.code;
+        }
+        if (other == folder || language.code == code) {
+            wxMessageBox(wx(fill_placeholder(lingwell::_("The project already has a language with the code {code}."),
+                                             "{code}", language.code)),
+                         tr("Language"), wxOK | wxICON_ERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void LingwellFrame::on_add_language(wxCommandEvent&) {
+    std::pair<std::string, std::string> values;
+    int result = wxID_CANCEL;
+    {
+        AddLanguageDialog dialog(this);
+        result = dialog.ShowModal();
+        values = dialog.values();
+    }
+    if (result != wxID_OK) return;
+    const auto& [code, name] = values;
+    if (code.empty() || name.empty()) return;
+    if (!code_is_free(state->languages, code, nullptr)) return;
+    state->languages.insert_or_assign(code, Language{code, name, {}});
+    state->current_language_code = code;
+    populate_languages();
+}
+
+void LingwellFrame::on_open_language(wxCommandEvent&) {
+    Language* language = selected_language();
+    if (language == nullptr) return;
+    state->current_language_code = language->code;
+    show_translation_screen();
+}
+
+void LingwellFrame::on_rename_language(wxCommandEvent&) {
+    Language* language = selected_language();
+    if (language == nullptr) return;
+    std::pair<std::string, std::string> values;
+    int result = wxID_CANCEL;
+    {
+        AddLanguageDialog dialog(this, language->code, language->name);
+        result = dialog.ShowModal();
+        values = dialog.values();
+    }
+    if (result != wxID_OK) return;
+    const auto& [code, name] = values;
+    if (!code_is_free(state->languages, code, language)) return;
+    const std::string old_code = language->code;
+    language->code = code;
+    language->name = name;
+    if (code != old_code) {
+        // Re-entered under the new code, so it moves to the end of the order.
+        Language moved = std::move(*language);
+        state->languages.erase(old_code);
+        state->languages.insert_or_assign(code, std::move(moved));
+    }
+    populate_languages();
+}
+
+void LingwellFrame::on_delete_language(wxCommandEvent&) {
+    Language* language = selected_language();
+    if (language == nullptr) return;
+    if (wxMessageBox(tr("Delete this language?"), tr("Confirm"), wxYES_NO | wxICON_QUESTION) != wxYES) return;
+    state->languages.erase(language->code);
+    populate_languages();
+}
+
+void LingwellFrame::on_import_po(wxCommandEvent&) {
+    Language* language = selected_language();
+    if (language == nullptr) {
+        wxMessageBox(tr("Select a language first."), tr("No language"), wxOK | wxICON_INFORMATION);
+        return;
+    }
+    const std::string code = language->code;
+    wxString chosen;
+    {
+        wxFileDialog chooser(this, tr("Import .po file"), wxString(), wxString(),
+                             tr("PO files (*.po)|*.po|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (chooser.ShowModal() != wxID_OK) return;
+        chosen = chooser.GetPath();
+    }
+    const OrderedMap<std::string> imported = catalogs::parse_po(platform::path_from_utf8(utf8(chosen)));
+    // The chooser ran a modal loop; look the language up again.
+    language = state->languages.find(code);
+    if (language == nullptr) return;
+    // Entries the file leaves untranslated would empty translations the language has: they
+    // are not taken, nor counted.
+    std::size_t taken = 0;
+    for (const auto& [english, translation] : imported) {
+        if (text::strip(translation).empty()) continue;
+        language->translations.insert_or_assign(english, translation);
+        ++taken;
+    }
+    state->save();
+    wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations."), "{value}", std::to_string(taken))),
+                 tr("Imported"), wxOK | wxICON_INFORMATION);
+}
+
+void LingwellFrame::on_language_context(wxCommandEvent&) {
+    wxMenu menu;
+    struct Item {
+        const char* label;
+        void (LingwellFrame::*action)(wxCommandEvent&);
+    };
+    const Item items[] = {
+        {"Open", &LingwellFrame::on_open_language},
+        {"Rename", &LingwellFrame::on_rename_language},
+        {"Delete", &LingwellFrame::on_delete_language},
+    };
+    for (const Item& item : items) {
+        const int id = menu.Append(wxID_ANY, wx(item.label))->GetId();
+        menu.Bind(wxEVT_MENU, item.action, this, id);
+    }
+    PopupMenu(&menu);
+}
+
+}  // namespace lingwell::ui

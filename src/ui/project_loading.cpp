@@ -1,0 +1,184 @@
+// Loading a Python file or project folder (its two questions, then the load worker behind the
+// progress screen), and restoring the latest generated backup.
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "model/project_state.hpp"
+#include "output/output.hpp"
+#include "platform/environment.hpp"
+#include "scanner/scanner.hpp"
+#include "text/error.hpp"
+#include "ui/dialogs/dialog_text.hpp"
+#include "ui/frame.hpp"
+#include "ui/wx_text.hpp"
+
+namespace lingwell::ui {
+
+namespace {
+
+// The choices the load road hands to its worker.
+struct LoadRequest {
+    std::filesystem::path path;
+    bool single_file_mode = true;
+    bool wrapped_only = false;
+    bool use_cache = false;
+    // A review cache exists and the user chose to rescan: its languages, current language and
+    // last output folder carry over into the scanned project.
+    bool keep_cache_languages = false;
+};
+
+// Yes/No/Cancel question with no parent; wxYES, wxNO or wxCANCEL.
+int ask(const char* text, const char* caption) {
+    return wxMessageBox(tr(text), tr(caption), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+}
+
+// The load worker's body, on its own thread: fills `fresh` from the cache or a scan.
+void load_into(ProjectState& fresh, const LoadRequest& request) {
+    if (request.use_cache) {
+        if (!fresh.load_for_root(request.path, request.single_file_mode))
+            throw Error(lingwell::_("The saved review cache could not be loaded. Try rescanning the source files."));
+        return;
+    }
+    fresh.root_path = request.path;
+    fresh.single_file_mode = request.single_file_mode;
+    if (request.keep_cache_languages) {
+        // Without this a rescan-on-load would start with no languages, and the next save would
+        // overwrite every translation in the cache; an unreadable cache gives nothing.
+        try {
+            ProjectState cached;
+            if (cached.load_for_root(request.path, request.single_file_mode)) {
+                fresh.languages = std::move(cached.languages);
+                fresh.current_language_code = std::move(cached.current_language_code);
+                fresh.last_output_dir = std::move(cached.last_output_dir);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    scanner::ProjectScanResult scanned =
+        scanner::scan_project(request.path, request.single_file_mode, request.wrapped_only);
+    fresh.files = std::move(scanned.files);
+    fresh.findings = std::move(scanned.findings);
+}
+
+std::string failure_text(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace
+
+// The load and restore commands start nothing while an operation (a cancelled one too) is
+// still running: refuse_while_busy tells the user.
+void LingwellFrame::on_load_file(wxCommandEvent&) {
+    if (refuse_while_busy()) return;
+    wxFileDialog chooser(this, tr("Choose a Python file"), wxString(), wxString(),
+                         tr("Python files (*.py)|*.py|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (chooser.ShowModal() != wxID_OK) return;
+    load_root(platform::path_from_utf8(utf8(chooser.GetPath())), true);
+}
+
+void LingwellFrame::on_load_folder(wxCommandEvent&) {
+    if (refuse_while_busy()) return;
+    wxDirDialog chooser(this, tr("Choose a project folder"), wxString(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (chooser.ShowModal() != wxID_OK) return;
+    load_root(platform::path_from_utf8(utf8(chooser.GetPath())), false);
+}
+
+void LingwellFrame::load_root(const std::filesystem::path& path, bool single_file_mode) {
+    LoadRequest request{path, single_file_mode};
+    try {
+        if (scanner::source_has_wrapped_gettext(path, single_file_mode)) {
+            const int answer = ask(
+                "I detect you have already got wrapped gettext strings. How do you want to load this project?\n\n"
+                "Yes: diff already applied; extract wrapped strings only for POT/PO work.\n"
+                "No: normal scan; look for additional unwrapped strings too.\nCancel: stop loading.",
+                "Wrapped strings detected");
+            if (answer == wxCANCEL) return;
+            request.wrapped_only = answer == wxYES;
+        }
+    } catch (const std::exception&) {
+        request.wrapped_only = false;
+    }
+
+    ProjectState cache_probe;
+    cache_probe.root_path = path;
+    cache_probe.single_file_mode = single_file_mode;
+    const std::optional<std::filesystem::path> cache_file = cache_probe.project_path();
+    std::error_code ignored;
+    const bool has_cache = cache_file && std::filesystem::exists(*cache_file, ignored);
+    if (has_cache) {
+        const int answer = ask(
+            "A saved Lingwell review cache exists for this project.\n\n"
+            "Yes: rescan source files now.\nNo: use the saved review cache.\nCancel: stop loading.",
+            "Saved review cache found");
+        if (answer == wxCANCEL) return;
+        request.use_cache = answer == wxNO;
+        request.keep_cache_languages = answer == wxYES;
+    }
+
+    AccessibleGauge* gauge =
+        show_progress_screen(request.use_cache ? tr("Loading saved cache") : tr("Scanning for strings"));
+    const WidgetRef<wxGauge> gauge_ref = track<wxGauge>(gauge);
+    start_operation([this, request, gauge_ref](BackgroundOperation& op) {
+        auto fresh = std::make_shared<ProjectState>();
+        std::exception_ptr failure;
+        try {
+            op.set_gauge(gauge_ref, 10);
+            load_into(*fresh, request);
+            op.set_gauge(gauge_ref, 100);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The new project replaces the old one whatever the outcome, as far as it was filled;
+        // the window takes it up in the completion, once the worker is done with it.
+        std::string text = failure ? failure_text(failure) : std::string();
+        op.complete([this, fresh, failed = static_cast<bool>(failure), text] {
+            state = fresh;
+            if (!failed) {
+                show_review_screen();
+                return;
+            }
+            wxMessageBox(wx(text), tr("Load failed"), wxOK | wxICON_ERROR);
+            show_load_screen();
+        });
+    });
+}
+
+void LingwellFrame::on_restore_backup(wxCommandEvent&) {
+    if (refuse_while_busy()) return;
+    if (!state->root_path) {
+        wxMessageBox(tr("Load a file or folder first, then restore its latest generated backup."), tr("No project"),
+                     wxOK | wxICON_INFORMATION);
+        return;
+    }
+    std::optional<std::filesystem::path> restored;
+    try {
+        restored = output::restore_latest_backup(*state);
+    } catch (const std::exception& e) {
+        // Not silent: the output may now be partly restored, and the user has to know.
+        wxMessageBox(wx(e.what()), tr("Restore failed"), wxOK | wxICON_ERROR);
+        return;
+    }
+    if (restored) {
+        wxMessageBox(wx(fill_placeholder(lingwell::_("Restored backup:\n{restored}"), "{restored}",
+                                         platform::path_to_utf8(*restored))),
+                     tr("Restored"), wxOK | wxICON_INFORMATION);
+    } else {
+        wxMessageBox(tr("No generated backup found."), tr("Nothing to restore"), wxOK | wxICON_INFORMATION);
+    }
+}
+
+}  // namespace lingwell::ui

@@ -1,0 +1,107 @@
+// The review screen's commands that change findings: enable, disable, toggle use, edit, delete,
+// toggle plural and add by hand. Each changes the findings in memory and refills the list.
+#include <algorithm>
+
+#include "app/i18n.hpp"
+#include "scanner/scanner.hpp"
+#include "ui/dialogs/edit_finding_dialog.hpp"
+#include "ui/frame.hpp"
+
+namespace lingwell::ui {
+
+void LingwellFrame::set_selected_findings_enabled(bool enabled, bool prompt_for_matching) {
+    const std::vector<StringFinding*> selected = selected_findings();
+    if (selected.empty()) return;
+    std::vector<StringFinding*> changed;
+    for (StringFinding* f : selected) {
+        if (f->enabled == enabled) continue;
+        f->enabled = enabled;
+        findings_touched.insert(f);
+        changed.push_back(f);
+    }
+    if (enabled && prompt_for_matching && !changed.empty()) maybe_enable_matching_findings(changed);
+    populate_findings();
+}
+
+void LingwellFrame::on_enable_finding(wxCommandEvent&) { set_selected_findings_enabled(true, true); }
+
+void LingwellFrame::on_disable_finding(wxCommandEvent&) { set_selected_findings_enabled(false, false); }
+
+void LingwellFrame::on_toggle_finding(wxCommandEvent&) {
+    const std::vector<StringFinding*> selected = selected_findings();
+    if (selected.empty()) return;
+    std::vector<StringFinding*> now_enabled;
+    for (StringFinding* f : selected) {
+        f->enabled = !f->enabled;
+        findings_touched.insert(f);
+        if (f->enabled) now_enabled.push_back(f);
+    }
+    if (!now_enabled.empty()) maybe_enable_matching_findings(now_enabled);
+    populate_findings();
+}
+
+void LingwellFrame::on_edit_finding(wxCommandEvent&) {
+    StringFinding* finding = selected_finding();
+    if (finding == nullptr) return;
+    EditFindingDialog dialog(this, *finding);
+    if (dialog.ShowModal() != wxID_OK) return;
+    dialog.apply_to(*finding);
+    finding->warnings = scanner::validate_finding(*finding);
+    findings_touched.insert(finding);
+    populate_findings();
+}
+
+void LingwellFrame::on_delete_finding(wxCommandEvent&) {
+    const std::vector<StringFinding*> selected = selected_findings();
+    if (selected.empty()) return;
+    finding_selection_keys.clear();
+    last_finding_key.reset();
+    // The rows point into the findings list, which is about to change shape.
+    findings_rows.clear();
+    findings_rows_current = false;
+    // Sorted addresses keep a large selection's removal linear.
+    std::vector<const StringFinding*> doomed(selected.begin(), selected.end());
+    std::sort(doomed.begin(), doomed.end());
+    std::vector<StringFinding>& findings = state->findings;
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                  [&doomed](const StringFinding& f) {
+                                      return std::binary_search(doomed.begin(), doomed.end(), &f);
+                                  }),
+                   findings.end());
+    populate_findings();
+}
+
+void LingwellFrame::on_toggle_plural(wxCommandEvent&) {
+    const std::vector<StringFinding*> selected = selected_findings();
+    if (selected.empty()) return;
+    for (StringFinding* f : selected) {
+        f->is_plural = !f->is_plural;
+        findings_touched.insert(f);
+        if (f->is_plural && f->plural_text.empty()) {
+            f->plural_text = f->text + "s";
+            f->plural_replacement = scanner::ngettext_replacement(f->text, f->plural_text);
+        }
+        f->warnings = scanner::validate_finding(*f);
+    }
+    populate_findings();
+}
+
+void LingwellFrame::on_add_finding(wxCommandEvent&) {
+    const std::string first_file = state->files.empty() ? std::string() : state->files.begin()->first;
+    std::int64_t largest_id = 0;
+    for (const StringFinding& f : state->findings) largest_id = std::max(largest_id, f.id);
+    StringFinding finding{largest_id + 1, first_file, "", 1, 0, 1, 0, "_(\"\")", true, "manual", "manual"};
+    finding.confidence = "High";
+    finding.confidence_reason = lingwell::_("manual entry");
+    EditFindingDialog dialog(this, finding);
+    if (dialog.ShowModal() != wxID_OK) return;
+    dialog.apply_to(finding);
+    finding.warnings = scanner::validate_finding(finding);
+    // Appending may move every finding; the memory is current, the rows are not.
+    findings_rows.clear();
+    findings_rows_current = false;
+    state->findings.push_back(std::move(finding));
+    populate_findings();
+}
+
+}  // namespace lingwell::ui

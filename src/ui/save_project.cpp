@@ -1,0 +1,33 @@
+// The Save command of the languages and translation screens: the review cache, then the
+// compiled catalogs of the generated output.
+#include <exception>
+#include <string>
+
+#include <wx/msgdlg.h>
+
+#include "catalogs/catalogs.hpp"
+#include "ui/dialogs/dialog_text.hpp"
+#include "ui/frame.hpp"
+#include "ui/wx_text.hpp"
+
+namespace lingwell::ui {
+
+void LingwellFrame::on_save_project(wxCommandEvent&) {
+    try {
+        state->save();
+        const std::size_t count = catalogs::compile_project_catalogs(*state).size();
+        if (count != 0) {
+            wxMessageBox(wx(fill_placeholder(lingwell::_("Project saved and compiled {value} language catalog(s)."),
+                                             "{value}", std::to_string(count))),
+                         tr("Saved"), wxOK | wxICON_INFORMATION);
+        } else {
+            wxMessageBox(tr("Project saved. Apply generated output once to create the locale folder before compiling "
+                            ".mo files."),
+                         tr("Saved"), wxOK | wxICON_INFORMATION);
+        }
+    } catch (const std::exception& e) {
+        wxMessageBox(wx(e.what()), tr("Save failed"), wxOK | wxICON_ERROR);
+    }
+}
+
+}  // namespace lingwell::ui

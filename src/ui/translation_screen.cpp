@@ -1,0 +1,174 @@
+// The translation screen of the current language: every distinct enabled text with its
+// translation, catalog comments and warnings, a filter with state keywords, and the edit command.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include "catalogs/catalogs.hpp"
+#include "scanner/scanner.hpp"
+#include "text/unicode.hpp"
+#include "ui/dialogs/dialog_text.hpp"
+#include "ui/dialogs/edit_translation_dialog.hpp"
+#include "ui/frame.hpp"
+#include "ui/widgets/filter_box.hpp"
+#include "ui/widgets/virtual_list.hpp"
+#include "ui/wx_text.hpp"
+
+namespace lingwell::ui {
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+void LingwellFrame::show_translation_screen() {
+    const Language* language =
+        state->current_language_code ? state->languages.find(*state->current_language_code) : nullptr;
+    if (language == nullptr) {
+        // The current language is gone (renamed or deleted since it was opened).
+        show_languages_screen();
+        return;
+    }
+    clear();
+    auto* title = new wxStaticText(panel, wxID_ANY,
+                                   wx(fill_placeholder(lingwell::_("Translations for {name}"), "{name}", language->name)));
+    translation_filter_box = new FilterBox(panel, tr("Filter: text, warning, untranslated, translated"));
+    set_name(translation_filter_box, tr("Filter translations"));
+
+    translation_rows.clear();
+    translation_list = new VirtualList(
+        panel, {{wx("English"), 360}, {wx("Translation"), 360}, {wx("Context"), 220}, {wx("Warnings"), 240}},
+        [this](std::size_t row, std::size_t column) {
+            if (row >= translation_rows.size()) return wxString();
+            const TranslationRow& r = translation_rows[row];
+            switch (column) {
+                case 0: return wx(r.text);
+                case 1: return wx(r.translation);
+                case 2: return wx(r.context);
+                default: return wx(join(r.warnings, "; "));
+            }
+        },
+        false);
+    set_name(translation_list, wx("Translations"));
+
+    translation_filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate_translations(); });
+    translation_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_edit_translation, this);
+
+    struct Command {
+        const char* label;
+        void (LingwellFrame::*action)(wxCommandEvent&);
+    };
+    const Command commands[] = {
+        {"Edit translation", &LingwellFrame::on_edit_translation},
+        {"Translate using AI", &LingwellFrame::on_ai_translate},
+        {"AI settings", &LingwellFrame::on_ai_settings},
+        {"Save", &LingwellFrame::on_save_project},
+    };
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (const Command& command : commands) {
+        auto* button = new wxButton(panel, wxID_ANY, tr(command.label));
+        set_name(button, button->GetLabel());
+        button->Bind(wxEVT_BUTTON, command.action, this);
+        row->Add(button, 0, wxALL, 5);
+    }
+    auto* back = new wxButton(panel, wxID_ANY, tr("Back"));
+    set_name(back, back->GetLabel());
+    back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { show_languages_screen(); });
+    row->Add(back, 0, wxALL, 5);
+
+    sizer->Add(title, 0, wxALL, 8);
+    sizer->Add(translation_filter_box, 0, wxALL | wxEXPAND, 8);
+    sizer->Add(translation_list, 1, wxALL | wxEXPAND, 8);
+    sizer->Add(row, 0, wxALL, 2);
+    populate_translations();
+    panel->Layout();
+    focus_later(translation_filter_box);
+}
+
+std::vector<LingwellFrame::TranslationRow> LingwellFrame::visible_translation_rows() {
+    std::vector<TranslationRow> out;
+    const Language* language =
+        state->current_language_code ? state->languages.find(*state->current_language_code) : nullptr;
+    std::string query;
+    if (translation_filter_box != nullptr)
+        query = text::lower(text::strip(utf8(translation_filter_box->GetValue())));
+    const OrderedMap<std::vector<std::string>> comments = catalogs::comments_by_string(state->findings);
+    for (const std::string& english : catalogs::unique_enabled_strings(state->findings)) {
+        TranslationRow row;
+        row.text = english;
+        if (language != nullptr)
+            if (const std::string* found = language->translations.find(english)) row.translation = *found;
+        row.warnings = scanner::validate_translation(row.text, row.translation);
+        if (const auto* found = comments.find(english)) row.context = join(*found, " | ");
+
+        bool keep = true;
+        if (query == "untranslated") {
+            keep = text::strip(row.translation).empty();
+        } else if (query == "translated") {
+            keep = !text::strip(row.translation).empty();
+        } else if (query == "warning" || query == "warnings") {
+            keep = !row.warnings.empty();
+        } else if (!query.empty()) {
+            const std::string haystack =
+                row.text + " " + row.translation + " " + row.context + " " + join(row.warnings, " ");
+            keep = text::lower(haystack).find(query) != std::string::npos;
+        }
+        if (keep) out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::vector<std::string> LingwellFrame::visible_translation_strings() {
+    std::vector<std::string> out;
+    for (TranslationRow& row : visible_translation_rows()) out.push_back(std::move(row.text));
+    return out;
+}
+
+void LingwellFrame::populate_translations() {
+    if (translation_list == nullptr) return;
+    translation_rows = visible_translation_rows();
+    translation_list->set_row_count(translation_rows.size());
+}
+
+std::optional<std::string> LingwellFrame::selected_english_text() {
+    if (translation_list == nullptr) return std::nullopt;
+    const std::vector<std::size_t> rows = translation_list->selected_rows();
+    if (rows.empty()) return std::nullopt;
+    std::vector<std::string> visible = visible_translation_strings();
+    if (rows.front() >= visible.size()) return std::nullopt;
+    return visible[rows.front()];
+}
+
+void LingwellFrame::on_edit_translation(wxCommandEvent&) {
+    const std::optional<std::string> english = selected_english_text();
+    if (!english || english->empty()) return;
+    const std::string code = state->current_language_code.value_or(std::string());
+    Language* language = state->languages.find(code);
+    if (language == nullptr) return;
+    const std::string* current = language->translations.find(*english);
+    int result = wxID_CANCEL;
+    std::string value;
+    {
+        EditTranslationDialog dialog(this, *english, current != nullptr ? *current : std::string());
+        result = dialog.ShowModal();
+        value = dialog.value();
+    }
+    if (result != wxID_OK) return;
+    language = state->languages.find(code);
+    if (language == nullptr) return;
+    language->translations.insert_or_assign(*english, value);
+    populate_translations();
+}
+
+}  // namespace lingwell::ui

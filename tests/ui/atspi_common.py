@@ -1,0 +1,91 @@
+"""What the screen-reader tests share: finding an application, its windows and controls through
+AT-SPI as a screen reader does, and waiting for them."""
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+# (role, name) of every object that reported gaining the focus, in order. A screen reader hears
+# these events; the focused state alone misses a combo box, whose inner button takes the focus.
+focus_events = []
+
+
+def _on_focus(event):
+    if event.detail1:
+        try:
+            focus_events.append((event.source.getRoleName(), event.source.name))
+        except Exception:
+            pass
+
+
+def listen_for_focus():
+    pyatspi.Registry.registerEventListener(_on_focus, "object:state-changed:focused")
+
+
+def _dispatch_events():
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def wait_for(probe, timeout=15.0, what="condition"):
+    """Polls `probe` until it returns something true; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = probe()
+        except Exception:  # the tree changes under us while windows open and close
+            value = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        _dispatch_events()
+        time.sleep(0.05)
+
+
+def application(pid):
+    """The accessible application of process `pid`, or None."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def descendants(obj):
+    for child in obj:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def find(obj, role=None, name=None):
+    """The first descendant with this role name (as pyatspi spells it) and name."""
+    for d in descendants(obj):
+        if (role is None or d.getRoleName() == role) and (name is None or d.name == name):
+            return d
+    return None
+
+
+def focused(obj):
+    """The descendant of `obj` that has the keyboard focus, or None."""
+    for d in descendants(obj):
+        if d.getState().contains(pyatspi.STATE_FOCUSED):
+            return d
+    return None
+
+
+def window(app, name, roles=("frame", "dialog")):
+    """A top-level window of `app` by name, once it is showing (GTK gives dialogs the frame role)."""
+    for child in app:
+        if child is not None and child.getRoleName() in roles and child.name == name \
+                and child.getState().contains(pyatspi.STATE_SHOWING):
+            return child
+    return None
+
+
+def press(button):
+    """Activates a button as a screen reader's "click" does."""
+    button.queryAction().doAction(0)

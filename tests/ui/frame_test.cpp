@@ -1,0 +1,218 @@
+// The main window on a real display: start-up screen, focus, the progress screen and its
+// gauge, screen switching, and the rules of background operations.
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/modalhook.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include "gui_test.hpp"
+#include "ui/frame.hpp"
+#include "ui/wx_text.hpp"
+
+namespace lingwell::ui {
+namespace {
+
+using namespace test;
+
+// Answers every modal dialog (message boxes included) with OK and counts them.
+class AnswerModals : public wxModalDialogHook {
+public:
+    AnswerModals() { Register(); }
+    int count = 0;
+
+protected:
+    int Enter(wxDialog*) override {
+        ++count;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The controls the panel shows now (a cleared screen's are hidden until destroyed).
+std::vector<wxWindow*> shown_controls(LingwellFrame& frame) {
+    std::vector<wxWindow*> out;
+    for (wxWindow* child : frame.panel->GetChildren())
+        if (child->IsShown() && !wxTheApp->IsScheduledForDestruction(child)) out.push_back(child);
+    return out;
+}
+
+wxButton* shown_button(LingwellFrame& frame, const char* label) {
+    for (wxWindow* control : shown_controls(frame))
+        if (auto* button = dynamic_cast<wxButton*>(control); button && utf8(button->GetLabel()) == label) return button;
+    return nullptr;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new LingwellFrame();
+        frame->Show();
+        frame->Raise();
+        ref = frame;
+    }
+    void TearDown() override {
+        if (ref) ref->Destroy();
+        wait_until([this] { return !ref; });
+    }
+    LingwellFrame* frame = nullptr;
+    wxWeakRef<LingwellFrame> ref;
+};
+
+TEST_F(FrameTest, StartsOnTheLoadScreenWithFocusOnItsFirstButton) {
+    EXPECT_EQ(utf8(frame->GetTitle()), "Lingwell");
+    EXPECT_EQ(frame->GetSize(), wxSize(1100, 760));
+    EXPECT_EQ(utf8(frame->GetName()), "Lingwell, by Ashgrove Labs");
+    const wxRect screen = wxDisplay(frame).GetGeometry();
+    const wxPoint centre = frame->GetScreenRect().GetPosition() + frame->GetSize() / 2;
+    EXPECT_NEAR(centre.x, screen.GetWidth() / 2, 2);
+    EXPECT_NEAR(centre.y, screen.GetHeight() / 2, 40);  // the frame's decorations, if any
+
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 1);
+    EXPECT_EQ(utf8(status->GetStatusText()), "");
+
+    const std::vector<wxWindow*> controls = shown_controls(*frame);
+    ASSERT_EQ(controls.size(), 6u);
+    auto* heading = dynamic_cast<wxStaticText*>(controls[0]);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(utf8(heading->GetLabel()), "Lingwell");
+    const char* labels[] = {"Load Python file", "Load project folder", "Edit .po / .pot catalog",
+                            "Restore latest generated backup", "Exit"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(labels[i]);
+        auto* button = dynamic_cast<wxButton*>(controls[i + 1]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(utf8(button->GetLabel()), labels[i]);
+        EXPECT_EQ(utf8(button->GetName()), labels[i]);
+        // One below the other, full width.
+        EXPECT_EQ(button->GetSize().x, frame->panel->GetClientSize().x - 16);
+        if (i > 0) {
+            EXPECT_GT(button->GetPosition().y, controls[i]->GetPosition().y);
+        }
+    }
+    EXPECT_TRUE(wait_for_focus(controls[1]));
+    save_screenshot("load_screen");
+}
+
+TEST_F(FrameTest, ProgressGaugeTakesFocusAndTabReachesCancel) {
+    AccessibleGauge* gauge = frame->show_progress_screen(wxString::FromUTF8("Loading saved cache"));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->GetRange(), 100);
+    EXPECT_EQ(gauge->GetValue(), 0);
+    EXPECT_EQ(utf8(gauge->GetName()), "Loading saved cache progress");
+    ASSERT_TRUE(wait_for_focus(gauge));
+    gauge->SetValue(10);
+    save_screenshot("progress_screen");
+
+    wxButton* cancel = shown_button(*frame, "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(shown_controls(*frame).size(), 3u);
+    press_key(WXK_TAB);
+    EXPECT_TRUE(wait_for_focus(cancel));
+    press_key(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(wait_for_focus(gauge)) << "the gauge is reached with Tab like a button; focus on "
+                                       << (focused() ? utf8(focused()->GetName()) : "nothing");
+
+    click(cancel);
+    ASSERT_TRUE(wait_until([&] { return shown_button(*frame, "Load Python file") != nullptr; }));
+    EXPECT_TRUE(wait_for_focus(shown_button(*frame, "Load Python file")));
+}
+
+TEST_F(FrameTest, ClearDestroysNestedRowsToo) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    wxWeakRef<wxWindow> inner = new wxButton(frame->panel, wxID_ANY, wxString::FromUTF8("inner"));
+    row->Add(inner.get());
+    frame->sizer->Add(row);
+    frame->clear();
+    EXPECT_TRUE(frame->sizer->GetChildren().empty());
+    EXPECT_TRUE(wait_until([&] { return !inner && frame->panel->GetChildren().empty(); }));
+}
+
+TEST_F(FrameTest, ExitClosesTheWindowAtOnce) {
+    wxButton* exit = shown_button(*frame, "Exit");
+    ASSERT_NE(exit, nullptr);
+    frame->state->findings.push_back(StringFinding{1, "a.py", "Hello", 1, 0, 1, 7, "_(\"Hello\")"});
+    AnswerModals modals;
+    click(exit);
+    EXPECT_TRUE(wait_until([&] { return !ref; }));
+    EXPECT_EQ(modals.count, 0) << "no question before closing";
+}
+
+TEST_F(FrameTest, FailureInAPostedCallEndsThatCallOnly) {
+    bool later_ran = false;
+    frame->post([] { throw std::runtime_error("posted failure"); });
+    frame->post([&] { later_ran = true; });
+    EXPECT_TRUE(wait_until([&] { return later_ran; }));
+
+    // An event handler's failure reaches the event loop, which goes on.
+    wxButton* first = shown_button(*frame, "Load Python file");
+    first->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { throw std::runtime_error("handler failure"); });
+    click(first);
+    settle();
+    EXPECT_TRUE(ref);
+    EXPECT_TRUE(frame->IsShown());
+}
+
+// A cancelled operation runs on: the load and restore commands refuse to start another, its
+// late gauge values are dropped, and its completion still arrives.
+TEST_F(FrameTest, CancelledOperationRunsToItsCompletion) {
+    AnswerModals modals;
+    AccessibleGauge* gauge = frame->show_progress_screen(wxString::FromUTF8("Scanning for strings"));
+    const WidgetRef<wxGauge> gauge_ref = frame->track<wxGauge>(gauge);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool completed = false;
+    ASSERT_TRUE(frame->start_operation([&, released](BackgroundOperation& op) {
+        op.set_gauge(gauge_ref, 10);
+        released.wait();
+        op.set_gauge(gauge_ref, 100);
+        op.complete([&] { completed = true; });
+    }));
+    EXPECT_TRUE(wait_until([&] { return gauge->GetValue() == 10; }));
+    EXPECT_FALSE(frame->start_operation([](BackgroundOperation&) {})) << "one operation at a time";
+
+    click(shown_button(*frame, "Cancel"));
+    ASSERT_TRUE(wait_until([&] { return shown_button(*frame, "Load Python file") != nullptr; }));
+    EXPECT_TRUE(frame->operation_running());
+    click(shown_button(*frame, "Load Python file"));
+    EXPECT_TRUE(wait_until([&] { return modals.count == 1; })) << "the command says an operation is running";
+    settle();
+    EXPECT_EQ(modals.count, 1);
+
+    release.set_value();
+    EXPECT_TRUE(wait_until([&] { return completed; }));
+    EXPECT_FALSE(frame->operation_running());
+    EXPECT_EQ(frame->resolve(gauge_ref), nullptr);
+
+    bool second = false;
+    EXPECT_TRUE(frame->start_operation([&](BackgroundOperation& op) { op.complete([&] { second = true; }); }));
+    EXPECT_TRUE(wait_until([&] { return second; }));
+}
+
+TEST_F(FrameTest, ClosingWaitsForTheWorkerWhichSeesItAbandoned) {
+    std::atomic<bool> saw_abandoned = false;
+    std::atomic<bool> started = false;
+    bool posted_after_close_ran = false;
+    ASSERT_TRUE(frame->start_operation([&](BackgroundOperation& op) {
+        started = true;
+        while (!op.abandoned()) wxMilliSleep(5);
+        saw_abandoned = true;
+        op.complete([&] { posted_after_close_ran = true; });
+    }));
+    ASSERT_TRUE(wait_until([&] { return started.load(); }));
+    frame->Close();
+    EXPECT_TRUE(saw_abandoned) << "the worker has finished before the window is gone";
+    EXPECT_TRUE(wait_until([&] { return !ref; }));
+    settle();
+    EXPECT_FALSE(posted_after_close_ran);
+}
+
+}  // namespace
+}  // namespace lingwell::ui

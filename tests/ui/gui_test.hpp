@@ -1,0 +1,110 @@
+// Helpers for tests that drive real windows on the test session's X display: pumping the event
+// loop until a condition holds, typing and clicking as a user does (XTest), and answering modal
+// dialogs from inside their own modal loop.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+namespace lingwell::ui::test {
+
+// Runs pending events, deferred calls and idle work once.
+inline void pump_once() {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+}
+
+// Pumps the event loop until `done` holds or `timeout` passes; returns the last value of `done`.
+inline bool wait_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pump_once();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// Pumps for a while, so that effects that would be wrong get a chance to show.
+inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(150)) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pump_once();
+        wxMilliSleep(5);
+    }
+}
+
+inline wxWindow* focused() { return wxWindow::FindFocus(); }
+
+// Whether `window` really has the keyboard focus: wx agrees, its top-level window is the active
+// one and GTK's focus widget is the window or inside it (wx alone reports a focus request that
+// GTK refused, for a widget that cannot take focus).
+inline bool has_focus(wxWindow* window) {
+    if (window == nullptr || wxWindow::FindFocus() != window) return false;
+    GtkWidget* widget = window->GetHandle();
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (!GTK_IS_WINDOW(top) || !gtk_window_is_active(GTK_WINDOW(top))) return false;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+    return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+// Waits until `window` has keyboard focus.
+inline bool wait_for_focus(wxWindow* window) {
+    return wait_until([window] { return has_focus(window); });
+}
+
+// Keyboard and mouse as the user has them, sent through the X server.
+inline void type_text(const char* ascii) {
+    wxUIActionSimulator sim;
+    sim.Text(ascii);
+    settle(std::chrono::milliseconds(50));
+}
+
+inline void press_key(int keycode, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    sim.Char(keycode, modifiers);
+    settle(std::chrono::milliseconds(50));
+}
+
+inline void click(wxWindow* window) {
+    wxUIActionSimulator sim;
+    const wxRect rect = window->GetScreenRect();
+    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+    settle(std::chrono::milliseconds(30));
+    sim.MouseClick();
+    settle(std::chrono::milliseconds(50));
+}
+
+// Shows `dialog` really modally; `drive` runs inside its modal loop once the dialog is on
+// screen and must end it as the user would. A dialog still open after `drive` (a failed
+// step) is ended with wxID_ABORT so the test cannot hang. Returns the modal result.
+inline int show_modal_driven(wxDialog& dialog, const std::function<void()>& drive) {
+    bool driven = false;
+    wxTheApp->CallAfter([&] {
+        driven = true;
+        if (!wait_until([&] { return dialog.IsShown(); })) ADD_FAILURE() << "dialog never appeared";
+        settle();
+        drive();
+        if (!wait_until([&] { return !dialog.IsModal() || !dialog.IsShown(); }, std::chrono::milliseconds(2000))) {
+            ADD_FAILURE() << "dialog still open after it was driven";
+            dialog.EndModal(wxID_ABORT);
+        }
+    });
+    const int result = dialog.ShowModal();
+    EXPECT_TRUE(driven);
+    return result;
+}
+
+// Where a test-only screenshot goes when LINGWELL_SCREENSHOT_DIR is set; nothing otherwise.
+void save_screenshot(const std::string& name);
+
+}  // namespace lingwell::ui::test

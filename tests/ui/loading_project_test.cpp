@@ -1,0 +1,317 @@
+// Loading a project from the load screen as the user does it: the choosers, the wrapped-strings
+// and review-cache questions with each answer, the worker behind the progress screen, "Load
+// failed", Cancel while the worker runs, and restoring the latest generated backup.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "review_fixture.hpp"
+
+#include "model/project_state.hpp"
+
+namespace lingwell::ui {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+const char* const kWrappedQuestion =
+    "I detect you have already got wrapped gettext strings. How do you want to load this project?\n\n"
+    "Yes: diff already applied; extract wrapped strings only for POT/PO work.\n"
+    "No: normal scan; look for additional unwrapped strings too.\nCancel: stop loading.";
+const char* const kCacheQuestion =
+    "A saved Lingwell review cache exists for this project.\n\n"
+    "Yes: rescan source files now.\nNo: use the saved review cache.\nCancel: stop loading.";
+
+std::vector<std::string> texts_of(const ProjectState& state) {
+    std::vector<std::string> out;
+    for (const StringFinding& f : state.findings) out.push_back(f.text);
+    return out;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+using review_loading = ReviewTest;
+
+TEST_F(review_loading, FolderWithoutGettextCallsOrCacheLoadsWithoutAQuestion) {
+    ProjectCopy project("plain");
+    ModalScript script;
+    load_folder(project.root(), script);
+    ASSERT_TRUE(on_review_screen());
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_EQ(script.chooser_titles, std::vector<std::string>{"Choose a project folder"});
+    EXPECT_EQ(frame->state->root_path, project.root());
+    EXPECT_FALSE(frame->state->single_file_mode);
+    ASSERT_EQ(frame->state->findings.size(), 9u);
+    ASSERT_EQ(column(2).size(), 9u);
+    EXPECT_EQ(column(2).front(), "app.py");
+    EXPECT_EQ(column(2).back(), (fs::path("pkg") / "dialogs.py").string());
+    // The load never writes the review cache.
+    EXPECT_FALSE(fs::exists(*frame->state->project_path()));
+}
+
+TEST_F(review_loading, PythonFileLoadsInSingleFileMode) {
+    ProjectCopy project("plain");
+    ModalScript script;
+    script.chooser_path = (project.root() / "app.py").string();
+    click(button_labelled(*frame, "Load Python file"));
+    ASSERT_TRUE(wait_until([&] { return on_review_screen(); }));
+    EXPECT_EQ(script.chooser_titles, std::vector<std::string>{"Choose a Python file"});
+    EXPECT_TRUE(frame->state->single_file_mode);
+    EXPECT_EQ(frame->state->root_path, project.root() / "app.py");
+    EXPECT_EQ(frame->state->findings.size(), 6u);
+}
+
+TEST_F(review_loading, CancelledChooserChangesNothing) {
+    ModalScript script;  // no path: every chooser is cancelled
+    const auto before = frame->state;
+    click(button_labelled(*frame, "Load project folder"));
+    click(button_labelled(*frame, "Load Python file"));
+    settle();
+    EXPECT_EQ(script.chooser_titles.size(), 2u);
+    EXPECT_TRUE(on_load_screen());
+    EXPECT_EQ(frame->state, before);
+}
+
+TEST_F(review_loading, WrappedStringsQuestionDecidesTheScan) {
+    struct Case {
+        int answer;
+        bool loads;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {wxID_YES, true, {"Already wrapped"}},
+        {wxID_NO, true, {"Already wrapped", "Not yet wrapped"}},
+        {wxID_CANCEL, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ProjectCopy project("wrapped");
+        frame->show_load_screen();
+        const auto before = frame->state;
+        ModalScript script;
+        load_folder(project.root(), script, {c.answer});
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].caption, "Wrapped strings detected");
+        EXPECT_EQ(script.boxes[0].message, kWrappedQuestion);
+        EXPECT_EQ(script.boxes[0].style & (wxYES_NO | wxCANCEL | wxICON_QUESTION), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        EXPECT_FALSE(script.boxes[0].style & (wxNO_DEFAULT | wxCANCEL_DEFAULT)) << "Enter answers Yes";
+        EXPECT_EQ(on_review_screen(), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(texts_of(*frame->state), c.texts);
+        } else {
+            EXPECT_TRUE(on_load_screen());
+            EXPECT_EQ(frame->state, before) << "Cancel keeps the window's project";
+        }
+    }
+}
+
+// Rescanning keeps the cache's languages (the next save would otherwise drop every
+// translation); using the cache reads it whole; Cancel stops; and the wrapped answer does not
+// matter when the cache is used.
+TEST_F(review_loading, ReviewCacheQuestionRescansOrReadsTheCache) {
+    ProjectCopy project("wrapped");
+    {
+        ProjectState saved;
+        saved.root_path = project.root();
+        saved.single_file_mode = false;
+        saved.files.insert_or_assign("main.py", "print('cached')\n");
+        saved.findings.push_back(StringFinding{1, "main.py", "From the cache", 1, 6, 1, 22, "_(\"From the cache\")"});
+        saved.languages.insert_or_assign("de", Language{"de", "German", {{"From the cache", "Aus dem Speicher"}}});
+        saved.current_language_code = "de";
+        saved.last_output_dir = project.root().parent_path() / "out";
+        saved.save();
+    }
+    struct Case {
+        std::deque<int> answers;  // wrapped question, then cache question
+        bool loads;
+        std::vector<std::string> texts;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{wxID_NO, wxID_YES}, true, {"Already wrapped", "Not yet wrapped"}, "Scanning for strings"},
+        {{wxID_YES, wxID_YES}, true, {"Already wrapped"}, "Scanning for strings"},
+        {{wxID_YES, wxID_NO}, true, {"From the cache"}, "Loading saved cache"},
+        {{wxID_NO, wxID_CANCEL}, false, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.answers.begin(), c.answers.end())));
+        frame->show_load_screen();
+        const auto before = frame->state;
+        ModalScript script;
+        load_folder(project.root(), script, c.answers);
+        ASSERT_EQ(script.boxes.size(), 2u);
+        EXPECT_EQ(script.boxes[1].caption, "Saved review cache found");
+        EXPECT_EQ(script.boxes[1].message, kCacheQuestion);
+        EXPECT_EQ(script.boxes[1].style & (wxYES_NO | wxCANCEL | wxICON_QUESTION), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        if (!c.loads) {
+            EXPECT_TRUE(on_load_screen());
+            EXPECT_EQ(frame->state, before);
+            continue;
+        }
+        ASSERT_TRUE(on_review_screen());
+        EXPECT_EQ(texts_of(*frame->state), c.texts);
+        const Language* german = frame->state->languages.find("de");
+        ASSERT_NE(german, nullptr) << "the cache's languages carry over";
+        EXPECT_EQ(*german->translations.find("From the cache"), "Aus dem Speicher");
+        EXPECT_EQ(frame->state->current_language_code, "de");
+        EXPECT_EQ(frame->state->last_output_dir, project.root().parent_path() / "out");
+    }
+}
+
+TEST_F(review_loading, DamagedCache) {
+    ProjectCopy project("plain");
+    ProjectState probe;
+    probe.root_path = project.root();
+    probe.single_file_mode = false;
+    write_file(*probe.project_path(), "{ not json");
+
+    // Rescanning does not need the cache: the load goes on without its languages.
+    ModalScript script;
+    load_folder(project.root(), script, {wxID_YES});
+    ASSERT_TRUE(on_review_screen());
+    EXPECT_EQ(frame->state->findings.size(), 9u);
+    EXPECT_TRUE(frame->state->languages.empty());
+
+    // Reading it fails with the parser's own text.
+    ModalScript reading;
+    frame->show_load_screen();
+    load_folder(project.root(), reading, {wxID_NO});
+    ASSERT_EQ(reading.boxes.size(), 2u);
+    EXPECT_EQ(reading.boxes[1].caption, "Load failed");
+    EXPECT_FALSE(reading.boxes[1].message.empty());
+    EXPECT_EQ(reading.boxes[1].style & (wxOK | wxICON_ERROR), wxOK | wxICON_ERROR);
+    EXPECT_TRUE(on_load_screen());
+    EXPECT_EQ(frame->state->root_path, project.root());
+}
+
+TEST_F(review_loading, UndecodableSourceFailsTheLoadAndRestoreActsOnThatFolder) {
+    ProjectCopy project("plain");
+    write_file(project.root() / "latin1.py", "label = \"caf\xe9\"\n");
+    ModalScript script;
+    load_folder(project.root(), script);
+    ASSERT_EQ(script.captions(), std::vector<std::string>{"Load failed"});
+    EXPECT_TRUE(on_load_screen());
+    EXPECT_TRUE(wait_for_focus(button_labelled(*frame, "Load Python file")));
+    EXPECT_EQ(frame->state->root_path, project.root());
+    EXPECT_TRUE(frame->state->findings.empty());
+    EXPECT_TRUE(frame->state->files.empty());
+
+    click(button_labelled(*frame, "Restore latest generated backup"));
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].caption, "Nothing to restore");
+}
+
+TEST_F(review_loading, SyntaxErrorFileIsPassedOver) {
+    ProjectCopy project("plain");
+    write_file(project.root() / "broken.py", "def broken(:\n    label = \"Never seen\"\n");
+    ModalScript script;
+    load_folder(project.root(), script);
+    ASSERT_TRUE(on_review_screen());
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_EQ(frame->state->findings.size(), 9u);
+}
+
+// Writes `text` into the FIFO once a reader has opened it; false when none comes in time.
+bool feed_fifo(const fs::path& fifo, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// Cancel leaves the progress screen while the worker runs on: the load commands wait for it,
+// its gauge values are dropped, and its completion still shows the review screen. The source
+// is a FIFO, so the worker's read waits until the test lets it go on.
+TEST_F(review_loading, CancelWhileTheWorkerRuns) {
+    ProjectCopy project("plain");
+    const fs::path fifo = project.root() / "slow.py";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string source = "import wx\nwx.Button(None, label=\"Slow button\")\n";
+    std::promise<void> release;
+    std::future<bool> fed = std::async(std::launch::async, [&, released = release.get_future()]() mutable {
+        if (!feed_fifo(fifo, source)) return false;  // the wrapped-strings check, on this thread
+        released.wait();
+        return feed_fifo(fifo, source);  // the worker's scan
+    });
+
+    ModalScript script;
+    frame->load_root(fifo, true);
+    ASSERT_TRUE(frame->operation_running());
+    ASSERT_NE(button_labelled(*frame, "Cancel"), nullptr);
+    click(button_labelled(*frame, "Cancel"));
+    ASSERT_TRUE(wait_until([&] { return on_load_screen(); }));
+    EXPECT_TRUE(frame->operation_running());
+
+    script.chooser_path = project.root().string();
+    click(button_labelled(*frame, "Load project folder"));
+    click(button_labelled(*frame, "Restore latest generated backup"));
+    EXPECT_TRUE(script.chooser_titles.empty()) << "no second load starts";
+    EXPECT_EQ(script.captions(), (std::vector<std::string>{"Please wait", "Please wait"}));
+
+    release.set_value();
+    EXPECT_TRUE(fed.get());
+    ASSERT_TRUE(wait_until([&] { return on_review_screen(); }));
+    EXPECT_FALSE(frame->operation_running());
+    ASSERT_EQ(frame->state->findings.size(), 1u);
+    EXPECT_EQ(frame->state->findings[0].text, "Slow button");
+    EXPECT_EQ(script.boxes.size(), 2u);
+}
+
+TEST_F(review_loading, RestoreLatestBackup) {
+    ModalScript script;
+    click(button_labelled(*frame, "Restore latest generated backup"));
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].caption, "No project");
+    EXPECT_EQ(script.boxes[0].message, "Load a file or folder first, then restore its latest generated backup.");
+    EXPECT_EQ(script.boxes[0].style & (wxOK | wxICON_INFORMATION), wxOK | wxICON_INFORMATION);
+
+    ProjectCopy project("plain");
+    load_folder(project.root(), script);
+    ASSERT_TRUE(on_review_screen());
+    frame->show_load_screen();
+    click(button_labelled(*frame, "Restore latest generated backup"));
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].caption, "Nothing to restore");
+    EXPECT_EQ(script.boxes[1].message, "No generated backup found.");
+
+    const fs::path backup = frame->state->backup_dir() / "output-20240101-120000";
+    fs::create_directories(backup);
+    write_file(backup / "app.py", "print('restored')\n");
+    const fs::path out = frame->state->output_dir();
+    fs::create_directories(out);
+    write_file(out / "app.py", "print('current')\n");
+    click(button_labelled(*frame, "Restore latest generated backup"));
+    ASSERT_EQ(script.boxes.size(), 3u);
+    EXPECT_EQ(script.boxes[2].caption, "Restored");
+    EXPECT_EQ(script.boxes[2].message, "Restored backup:\n" + backup.string());
+    std::ifstream restored(out / "app.py");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "print('restored')\n");
+    EXPECT_TRUE(on_load_screen()) << "the screen stays";
+    EXPECT_EQ(frame->state->findings.size(), 9u);
+
+    // A failure is told, not swallowed.
+    fs::remove_all(out.parent_path());
+    write_file(out.parent_path(), "a file where the output's folder goes");
+    click(button_labelled(*frame, "Restore latest generated backup"));
+    ASSERT_EQ(script.boxes.size(), 4u);
+    EXPECT_EQ(script.boxes[3].caption, "Restore failed");
+    EXPECT_EQ(script.boxes[3].style & (wxOK | wxICON_ERROR), wxOK | wxICON_ERROR);
+    fs::remove(out.parent_path());
+}
+
+}  // namespace
+}  // namespace lingwell::ui
