@@ -1,0 +1,4 @@
+@dec
+class A(B):
+    """Doc."""
+    x: int = 0

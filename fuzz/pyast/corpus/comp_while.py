@@ -1,0 +1,6 @@
+while x:
+    pass
+else:
+    y
+while (n := f()):
+    pass

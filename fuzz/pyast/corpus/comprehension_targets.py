@@ -1,0 +1,5 @@
+x = [a for a, b in c]
+x = [a for (a, b) in c]
+x = [a for a, in c]
+x = [a for (a), b in c]
+x = [a for *a, b in c]

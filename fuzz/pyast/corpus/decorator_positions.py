@@ -1,0 +1,5 @@
+@ d . e ( f )
+def g(): pass
+@d
+@e
+async def h(): pass

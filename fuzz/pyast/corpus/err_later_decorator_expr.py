@@ -1,0 +1,2 @@
+@a or b
+def f(): pass

@@ -1,0 +1,8 @@
+x = f'{a=}'
+x = f'{a = }'
+x = f'{a=!s}'
+x = f'{a=:>5}'
+x = f'pre {a + b=} post'
+x = f'{a!=b}'
+x = f'{a==b}'
+x = f'{a<=b} {a>=b} {a<b} {a>b}'

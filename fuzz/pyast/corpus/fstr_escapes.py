@@ -1,0 +1,6 @@
+x = f'\n{a}\t'
+x = fr'\n{a}\t'
+x = f'\N{EURO SIGN}{a}'
+x = f'\x41{a}\u00e9'
+x = f'{a}\{{'
+x = rf'\{{a}}'

@@ -1,0 +1,6 @@
+del a
+del a, b
+del a,
+del (a, b)
+del [a, b]
+del a.b, a[0], a[1:2]

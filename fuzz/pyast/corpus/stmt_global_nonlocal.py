@@ -1,0 +1,4 @@
+global a
+global a, b
+def f():
+    nonlocal x, y

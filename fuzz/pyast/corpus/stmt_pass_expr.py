@@ -1,0 +1,5 @@
+pass
+x
+f(x)
+"docstring"
+...

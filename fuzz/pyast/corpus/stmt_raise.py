@@ -1,0 +1,4 @@
+raise
+raise E
+raise E("x")
+raise E from None

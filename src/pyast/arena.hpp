@@ -1,0 +1,83 @@
+// Bump allocator that owns every node and string of one module; freed all at once, so
+// destroying a tree is never recursive.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace lingwell::pyast::detail {
+
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() {
+        for (char* b : blocks_) std::free(b);
+    }
+
+    void* allocate(std::size_t size) {
+        size = (size + 7) & ~std::size_t{7};
+        if (static_cast<std::size_t>(end_ - cur_) < size) grow(size);
+        void* p = cur_;
+        cur_ += size;
+        used_ += size;
+        return p;
+    }
+
+    template <class T>
+    T* copy_array(const T* data, std::size_t n) {
+        if (n == 0) return nullptr;
+        T* out = static_cast<T*>(allocate(sizeof(T) * n));
+        std::memcpy(static_cast<void*>(out), data, sizeof(T) * n);
+        return out;
+    }
+
+    std::string_view copy_string(std::string_view s) {
+        if (s.empty()) return {};
+        char* out = static_cast<char*>(allocate(s.size()));
+        std::memcpy(out, s.data(), s.size());
+        return {out, s.size()};
+    }
+
+    std::size_t bytes_reserved() const { return reserved_; }
+    std::size_t bytes_used() const { return used_; }
+
+    // Sizes the blocks for a module of `text_size` bytes, which needs up to about seven bytes
+    // of nodes per byte of text: one large block in most cases (pages of it that are never
+    // written are never resident).
+    void reserve_for(std::size_t text_size) {
+        next_block_ = std::max<std::size_t>(16 * 1024, text_size * 7);
+        grow_step_ = std::max<std::size_t>(16 * 1024, text_size);
+    }
+
+private:
+    void grow(std::size_t need) {
+        std::size_t size = next_block_;
+        next_block_ = grow_step_;
+        if (grow_step_ < (std::size_t{1} << 20)) grow_step_ *= 2;
+        if (size < need) size = need;
+        char* b = static_cast<char*>(std::malloc(size));
+        if (!b) throw std::bad_alloc();
+        blocks_.push_back(b);
+        reserved_ += size;
+        cur_ = b;
+        end_ = b + size;
+    }
+
+    std::vector<char*> blocks_;
+    char* cur_ = nullptr;
+    char* end_ = nullptr;
+    std::size_t next_block_ = 16 * 1024;
+    std::size_t grow_step_ = 16 * 1024;
+    std::size_t reserved_ = 0;
+    std::size_t used_ = 0;
+};
+
+}  // namespace lingwell::pyast::detail
