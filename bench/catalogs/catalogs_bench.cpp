@@ -1,6 +1,6 @@
 // Times the catalog export (template, PO and MO of one language) and the PO compile for a
 // project of 20,000 messages, and GNU msgfmt compiling the same PO, and prints their ratio.
-// Usage: catalogs-bench [MESSAGES] [RUNS]
+// Usage: bench_catalogs [MESSAGES] [RUNS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     OrderedMap<Language> languages;
     languages.insert_or_assign("de", de);
 
-    fs::path dir = fs::temp_directory_path() / ("lingwell-catalogs-bench-" + std::to_string(getpid()));
+    fs::path dir = fs::temp_directory_path() / ("lingwell-bench_catalogs-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::path po = dir / "locale" / "de" / "LC_MESSAGES" / "messages.po";
 

@@ -81,7 +81,7 @@ Stats stats(std::vector<double> times) {
 int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "po-editor-bench needs an X display (run it through scripts/test-session).\n");
+        std::fprintf(stderr, "bench_po_editor needs an X display (run it through scripts/test-session).\n");
         return 1;
     }
     wxTheApp->CallOnInit();

@@ -1,4 +1,4 @@
-// bench-scanner [ROOT] [PYTHON]: times a full project scan (discovery, reading, parsing, rules,
+// bench_scanner [ROOT] [PYTHON]: times a full project scan (discovery, reading, parsing, rules,
 // findings) of every *.py file below ROOT on one thread, and CPython's ast.parse alone over the
 // same files, and prints the ratio and the scan's peak memory against the corpus size.
 // ROOT defaults to python3.8's standard library, PYTHON to python3.8.
@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
         }
     }
     if (root.empty() || !fs::is_directory(root)) {
-        std::fprintf(stderr, "usage: bench-scanner ROOT [PYTHON]\n");
+        std::fprintf(stderr, "usage: bench_scanner ROOT [PYTHON]\n");
         return 2;
     }
 
-    const fs::path mirror = fs::temp_directory_path() / ("bench-scanner-" + std::to_string(::getpid()));
+    const fs::path mirror = fs::temp_directory_path() / ("bench_scanner-" + std::to_string(::getpid()));
     fs::remove_all(mirror);
     const std::size_t corpus_bytes = mirror_readable_files(root, mirror);
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     }
 
     // CPython: read every file first, then time ast.parse alone, best of five.
-    const fs::path list = fs::temp_directory_path() / ("bench-scanner-files-" + std::to_string(::getpid()));
+    const fs::path list = fs::temp_directory_path() / ("bench_scanner-files-" + std::to_string(::getpid()));
     {
         std::ofstream out(list);
         for (const fs::path& f : files) out << f.string() << "\n";
