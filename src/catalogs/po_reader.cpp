@@ -90,18 +90,7 @@ std::string read_po_text(const std::filesystem::path& path) {
     if (bad != std::string::npos)
         throw Error(text::format_named(_("{path} is not valid UTF-8 text (byte {offset})."),
                                        {{"path", detail::path_text(path)}, {"offset", bad}}));
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            out += '\n';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return text::normalise_line_ends(bytes);
 }
 
 OrderedMap<std::string> parse_po_text(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "catalogs/catalog_build.hpp"
 #include "catalogs/catalogs.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 
@@ -37,17 +38,6 @@ std::string po_escape(std::string_view text) {
     detail::append_po_escaped(out, text);
     return out;
 }
-
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string po_unescape(std::string_view text) {
     std::string out;
@@ -84,12 +74,12 @@ std::string po_unescape(std::string_view text) {
             i = j;
             continue;
         }
-        if (e == 'x' && i + 2 < n && hex_value(text[i + 2]) >= 0) {
+        if (e == 'x' && i + 2 < n && text::hex_value(text[i + 2]) >= 0) {
             // Like GNU: every following hex digit belongs to the escape; the value is one byte.
             unsigned value = 0;
             std::size_t j = i + 2;
-            while (j < n && hex_value(text[j]) >= 0) {
-                value = (value * 16 + static_cast<unsigned>(hex_value(text[j]))) & 0xFFFF;
+            while (j < n && text::hex_value(text[j]) >= 0) {
+                value = (value * 16 + static_cast<unsigned>(text::hex_value(text[j]))) & 0xFFFF;
                 ++j;
             }
             out += static_cast<char>(value & 0xFF);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/unicode.hpp"
+
 namespace lingwell::output {
 
 inline constexpr std::string_view kPluralBindingLine = "_n = _translation.ngettext";
@@ -27,20 +29,6 @@ inline std::vector<std::size_t> line_starts(std::string_view text) {
     return starts;
 }
 
-// The text with every CR LF and lone CR turned into LF; line numbers stay the same.
-inline std::string normalise_line_ends(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+using text::normalise_line_ends;
 
 }  // namespace lingwell::output

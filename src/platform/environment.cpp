@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/windows_text.hpp"
 #include "text/error.hpp"
 
 #ifdef _WIN32
@@ -30,15 +31,7 @@ std::string path_to_utf8(const std::filesystem::path& path) {
 
 #ifdef _WIN32
 
-namespace {
-std::wstring widen(std::string_view s) {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-}  // namespace
+using detail::widen;
 
 std::optional<std::string> get_env(std::string_view name) {
     const std::wstring wname = widen(name);

@@ -153,18 +153,7 @@ std::string read_source_text(const fs::path& path) {
         if (skip) raw.erase(0, skip);
         return raw;
     }
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = skip; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '\r') {
-            out += '\n';
-            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return text::normalise_line_ends(std::string_view(raw).substr(skip));
 }
 
 }  // namespace lingwell::scanner

@@ -133,13 +133,6 @@ inline std::size_t next_special(std::string_view s, std::size_t i, Byte is_speci
 inline bool parse_special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 inline bool dump_special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x7F; }
 
-inline int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 double parse_double_c_locale(const std::string& text) {
     static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return strtod_l(text.c_str(), nullptr, c_locale);
@@ -386,7 +379,7 @@ private:
         if (i + 4 >= s_.size()) fail("Invalid \\uXXXX escape", escape);
         char32_t v = 0;
         for (std::size_t k = 0; k < 4; ++k) {
-            int h = hex_value(s_[i + k]);
+            int h = text::hex_value(s_[i + k]);
             if (h < 0) fail("Invalid \\uXXXX escape", escape);
             v = (v << 4) | static_cast<char32_t>(h);
         }

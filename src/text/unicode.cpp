@@ -394,4 +394,19 @@ std::string replace(std::string_view s, std::string_view old_text, std::string_v
     return out;
 }
 
+std::string normalise_line_ends(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace lingwell::text

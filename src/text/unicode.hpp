@@ -68,6 +68,10 @@ std::vector<std::string_view> splitlines(std::string_view s, bool keepends = fal
 std::string replace(std::string_view s, std::string_view old_text, std::string_view new_text,
                     int count = -1);
 
+// The text with every CR LF and lone CR turned into LF, as Python's universal newlines read it;
+// line numbers stay the same.
+std::string normalise_line_ends(std::string_view s);
+
 // sep.join(parts).
 template <typename Range>
 std::string join(const Range& parts, std::string_view sep) {

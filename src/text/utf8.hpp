@@ -25,6 +25,14 @@ std::u32string utf8_decode(std::string_view s);
 std::string utf8_encode(std::u32string_view s);
 void append_utf8(std::string& out, char32_t c);
 
+// The value of an ASCII hex digit (either case), or -1 for any other byte.
+constexpr int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // The code point at byte `pos`, advancing `pos` past it. An invalid byte gives U+FFFD and
 // advances by one byte, so every loop over any bytes terminates. Precondition: pos < s.size().
 char32_t next_code_point(std::string_view s, std::size_t& pos);

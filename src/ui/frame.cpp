@@ -79,6 +79,22 @@ void LingwellFrame::focus_later(wxWindow* widget) {
     });
 }
 
+void LingwellFrame::lay_out_list_screen(wxWindow* title, wxWindow* filter, wxWindow* list,
+                                        std::span<const CommandButton<LingwellFrame>> commands,
+                                        void (LingwellFrame::*populate)(), void (LingwellFrame::*back)()) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    add_command_buttons(panel, row, this, commands);
+    add_button(panel, row, wxID_ANY, "Back", [this, back](wxCommandEvent&) { (this->*back)(); });
+
+    sizer->Add(title, 0, wxALL, 8);
+    sizer->Add(filter, 0, wxALL | wxEXPAND, 8);
+    sizer->Add(list, 1, wxALL | wxEXPAND, 8);
+    sizer->Add(row, 0, wxALL, 2);
+    (this->*populate)();
+    panel->Layout();
+    focus_later(filter);
+}
+
 void LingwellFrame::post(std::function<void()> fn) {
     auto abandoned = abandoned_;
     CallAfter([abandoned, fn = std::move(fn)] {

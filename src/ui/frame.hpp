@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -26,6 +27,7 @@
 #include "ui/background.hpp"
 #include "ui/dialogs/po_editor_dialog.hpp"  // AISettingsProvider
 #include "ui/widget_ref.hpp"
+#include "ui/widgets/command_buttons.hpp"
 
 namespace lingwell::ui {
 
@@ -68,6 +70,11 @@ public:
     // Moves keyboard focus to `widget` once the event loop runs again; dropped when the widget
     // is destroyed before.
     void focus_later(wxWindow* widget);
+    // Lays out a list screen: `title`, `filter` and `list` over a row of `commands` and a Back
+    // button that calls `back`; then fills the list with `populate` and focuses `filter`.
+    void lay_out_list_screen(wxWindow* title, wxWindow* filter, wxWindow* list,
+                             std::span<const CommandButton<LingwellFrame>> commands,
+                             void (LingwellFrame::*populate)(), void (LingwellFrame::*back)());
 
     // --- Screens (one source file each) ---
     void show_load_screen();                                 // load_screen.cpp

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/button.h>
 #include <wx/stattext.h>
 
 #include "text/unicode.hpp"
@@ -36,35 +35,14 @@ void LingwellFrame::show_languages_screen() {
     lang_list->Bind(EVT_VLIST_CONTEXT_MENU, &LingwellFrame::on_language_context, this);
     lang_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_open_language, this);
 
-    struct Command {
-        const char* label;
-        void (LingwellFrame::*action)(wxCommandEvent&);
-    };
-    const Command commands[] = {
+    static const CommandButton<LingwellFrame> commands[] = {
         {"Add language", &LingwellFrame::on_add_language},
         {"Open language", &LingwellFrame::on_open_language},
         {"Import .po", &LingwellFrame::on_import_po},
         {"Save", &LingwellFrame::on_save_project},
     };
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (const Command& command : commands) {
-        auto* button = new wxButton(panel, wxID_ANY, tr(command.label));
-        set_name(button, button->GetLabel());
-        button->Bind(wxEVT_BUTTON, command.action, this);
-        row->Add(button, 0, wxALL, 5);
-    }
-    auto* back = new wxButton(panel, wxID_ANY, tr("Back"));
-    set_name(back, back->GetLabel());
-    back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { show_review_screen(); });
-    row->Add(back, 0, wxALL, 5);
-
-    sizer->Add(title, 0, wxALL, 8);
-    sizer->Add(lang_filter_box, 0, wxALL | wxEXPAND, 8);
-    sizer->Add(lang_list, 1, wxALL | wxEXPAND, 8);
-    sizer->Add(row, 0, wxALL, 2);
-    populate_languages();
-    panel->Layout();
-    focus_later(lang_filter_box);
+    lay_out_list_screen(title, lang_filter_box, lang_list, commands, &LingwellFrame::populate_languages,
+                        &LingwellFrame::show_review_screen);
 }
 
 std::vector<Language*> LingwellFrame::visible_languages() {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/button.h>
 #include <wx/stattext.h>
 
 #include "catalogs/catalogs.hpp"
@@ -65,35 +64,14 @@ void LingwellFrame::show_translation_screen() {
     translation_filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate_translations(); });
     translation_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_edit_translation, this);
 
-    struct Command {
-        const char* label;
-        void (LingwellFrame::*action)(wxCommandEvent&);
-    };
-    const Command commands[] = {
+    static const CommandButton<LingwellFrame> commands[] = {
         {"Edit translation", &LingwellFrame::on_edit_translation},
         {"Translate using AI", &LingwellFrame::on_ai_translate},
         {"AI settings", &LingwellFrame::on_ai_settings},
         {"Save", &LingwellFrame::on_save_project},
     };
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (const Command& command : commands) {
-        auto* button = new wxButton(panel, wxID_ANY, tr(command.label));
-        set_name(button, button->GetLabel());
-        button->Bind(wxEVT_BUTTON, command.action, this);
-        row->Add(button, 0, wxALL, 5);
-    }
-    auto* back = new wxButton(panel, wxID_ANY, tr("Back"));
-    set_name(back, back->GetLabel());
-    back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { show_languages_screen(); });
-    row->Add(back, 0, wxALL, 5);
-
-    sizer->Add(title, 0, wxALL, 8);
-    sizer->Add(translation_filter_box, 0, wxALL | wxEXPAND, 8);
-    sizer->Add(translation_list, 1, wxALL | wxEXPAND, 8);
-    sizer->Add(row, 0, wxALL, 2);
-    populate_translations();
-    panel->Layout();
-    focus_later(translation_filter_box);
+    lay_out_list_screen(title, translation_filter_box, translation_list, commands,
+                        &LingwellFrame::populate_translations, &LingwellFrame::show_languages_screen);
 }
 
 std::vector<LingwellFrame::TranslationRow> LingwellFrame::visible_translation_rows() {

@@ -1,5 +1,8 @@
 """What the screen-reader tests share: finding an application, its windows and controls through
 AT-SPI as a screen reader does, and waiting for them."""
+import argparse
+import contextlib
+import subprocess
 import time
 
 import pyatspi
@@ -89,3 +92,45 @@ def window(app, name, roles=("frame", "dialog")):
 def press(button):
     """Activates a button as a screen reader's "click" does."""
     button.queryAction().doAction(0)
+
+
+def table_named(obj, name):
+    """The list named `name` inside `obj`, whichever table role the toolkit gives it, or None."""
+    for role in ("tree table", "table", "tree"):
+        found = find(obj, role, name)
+        if found is not None:
+            return found
+    return None
+
+
+def row_texts(table, row):
+    """The texts of one row's cells, as a screen reader reads them."""
+    t = table.queryTable()
+    return [t.getAccessibleAt(row, column).name for column in range(t.nColumns)]
+
+
+@contextlib.contextmanager
+def gui_test_program(gtest_filter):
+    """Takes the test's command line, listens for focus events and runs the disabled GUI test
+    `gtest_filter` of the --ui-tests program; yields the process, which is killed (its output
+    printed) if it is still running at the end."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lingwell")
+    parser.add_argument("--ui-tests", required=True)
+    opts = parser.parse_args()
+    listen_for_focus()
+    proc = subprocess.Popen([opts.ui_tests, "--gtest_also_run_disabled_tests", "--gtest_filter=" + gtest_filter],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            out, _ = proc.communicate()
+            print(out)
+
+
+def expect_clean_exit(proc):
+    """Waits for the GUI test program to end and fails unless it passed."""
+    out, _ = proc.communicate(timeout=20)
+    assert proc.returncode == 0, out

@@ -1,16 +1,14 @@
 """Every dialog as a screen reader meets it: the role and name of each control, the control
 that has the focus when the dialog opens, and an API key box whose text cannot be read. The
 dialogs are shown in turn by the GUI test program; each is closed here with its own button."""
-import argparse
 import os
-import subprocess
 import sys
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_common import (application, find, focus_events, focused, listen_for_focus, press,  # noqa: E402
-                          wait_for, window)
+from atspi_common import (application, expect_clean_exit, find, focus_events, focused,  # noqa: E402
+                          gui_test_program, press, wait_for, window)
 
 # title, controls (role, name), focused control (role, name), button that closes it
 DIALOGS = [
@@ -85,25 +83,11 @@ def check_dialog(app, title, controls, expect_focus, closer):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--lingwell")
-    parser.add_argument("--ui-tests", required=True)
-    opts = parser.parse_args()
-    listen_for_focus()
-    proc = subprocess.Popen([opts.ui_tests, "--gtest_also_run_disabled_tests",
-                             "--gtest_filter=ScreenReader.DISABLED_ShowsEachDialogInTurn"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    try:
+    with gui_test_program("ScreenReader.DISABLED_ShowsEachDialogInTurn") as proc:
         app = wait_for(lambda: application(proc.pid), what="the test program on the AT-SPI bus")
         for title, controls, expect_focus, closer in DIALOGS:
             check_dialog(app, title, controls, expect_focus, closer)
-        out, _ = proc.communicate(timeout=20)
-        assert proc.returncode == 0, out
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            out, _ = proc.communicate()
-            print(out)
+        expect_clean_exit(proc)
 
 
 if __name__ == "__main__":

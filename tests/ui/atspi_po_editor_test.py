@@ -1,16 +1,14 @@
 """The catalog editor as a screen reader meets it: the named controls, the focus on the filter
 box when it opens, and the entry list read row by row and cell by cell, the filter included.
 The GUI test program shows the editor on a GNU-made catalog; it is closed here with Cancel."""
-import argparse
 import os
-import subprocess
 import sys
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_common import (application, find, focus_events, focused, listen_for_focus, press,  # noqa: E402
-                          wait_for, window)
+from atspi_common import (application, expect_clean_exit, find, focus_events, focused,  # noqa: E402
+                          gui_test_program, press, row_texts, table_named, wait_for, window)
 
 TITLE = "Edit PO file - messages.po"
 CONTROLS = [("text", "Language code"), ("text", "Language name"), ("text", "Filter PO translations"),
@@ -18,29 +16,8 @@ CONTROLS = [("text", "Language code"), ("text", "Language name"), ("text", "Filt
             ("push button", "AI settings"), ("push button", "Save and compile .mo"), ("push button", "Cancel")]
 
 
-def the_list(dialog):
-    for role in ("tree table", "table", "tree"):
-        found = find(dialog, role, "PO translations")
-        if found is not None:
-            return found
-    return None
-
-
-def row_texts(table, row):
-    t = table.queryTable()
-    return [t.getAccessibleAt(row, column).name for column in range(t.nColumns)]
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--lingwell")
-    parser.add_argument("--ui-tests", required=True)
-    opts = parser.parse_args()
-    listen_for_focus()
-    proc = subprocess.Popen([opts.ui_tests, "--gtest_also_run_disabled_tests",
-                             "--gtest_filter=po_editor_screen_reader.DISABLED_ShowsAGnuCatalog"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    try:
+    with gui_test_program("po_editor_screen_reader.DISABLED_ShowsAGnuCatalog") as proc:
         app = wait_for(lambda: application(proc.pid), what="the test program on the AT-SPI bus")
         dialog = wait_for(lambda: window(app, TITLE), what="the catalog editor")
         for role, name in CONTROLS:
@@ -53,7 +30,7 @@ def main():
             return bool(focus_events) and focus_events[-1] == ("text", "Filter PO translations")
         wait_for(focus_on_filter, timeout=5, what="focus on the filter box")
 
-        table = wait_for(lambda: the_list(dialog), what="the list named PO translations")
+        table = wait_for(lambda: table_named(dialog, "PO translations"), what="the list named PO translations")
         t = table.queryTable()
         headers = [t.getColumnDescription(c) or t.getColumnHeader(c).name for c in range(t.nColumns)]
         assert headers == ["Source", "Translation", "Comments", "Warnings"], headers
@@ -70,14 +47,8 @@ def main():
                  timeout=5, what="the filtered list")
 
         press(find(dialog, "push button", "Cancel"))
-        out, _ = proc.communicate(timeout=20)
-        assert proc.returncode == 0, out
+        expect_clean_exit(proc)
         print("ok: catalog editor rows read through AT-SPI")
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            out, _ = proc.communicate()
-            print(out)
 
 
 if __name__ == "__main__":

@@ -2,44 +2,21 @@
 "Sort/filter", the filter box and the list are named, and the findings list is read row by row
 and cell by cell. The GUI test program loads the fixture project; the window is left here with
 the screen's Cancel and the load screen's Exit."""
-import argparse
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_common import (application, find, focus_events, focused, listen_for_focus, press,  # noqa: E402
-                          wait_for, window)
+from atspi_common import (application, expect_clean_exit, find, focus_events, focused,  # noqa: E402
+                          gui_test_program, press, row_texts, table_named, wait_for, window)
 
 HEADERS = ["Use", "Confidence", "File", "Line", "English", "Replacement", "Context", "Why", "Warnings"]
 
 
-def the_list(frame):
-    for role in ("tree table", "table", "tree"):
-        found = find(frame, role, "Strings found")
-        if found is not None:
-            return found
-    return None
-
-
-def row_texts(table, row):
-    t = table.queryTable()
-    return [t.getAccessibleAt(row, column).name for column in range(t.nColumns)]
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--lingwell")
-    parser.add_argument("--ui-tests", required=True)
-    opts = parser.parse_args()
-    listen_for_focus()
-    proc = subprocess.Popen([opts.ui_tests, "--gtest_also_run_disabled_tests",
-                             "--gtest_filter=review_screen_reader.DISABLED_ShowsTheReviewScreen"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    try:
+    with gui_test_program("review_screen_reader.DISABLED_ShowsTheReviewScreen") as proc:
         app = wait_for(lambda: application(proc.pid), what="the test program on the AT-SPI bus")
         frame = wait_for(lambda: window(app, "Lingwell, by Ashgrove Labs", roles=("frame",)), what="the main window")
-        table = wait_for(lambda: the_list(frame), what="the list named 'Strings found'")
+        table = wait_for(lambda: table_named(frame, "Strings found"), what="the list named 'Strings found'")
 
         def focus_on_sort_filter():
             control = focused(frame)
@@ -67,14 +44,8 @@ def main():
         press(find(frame, "push button", "Cancel"))
         wait_for(lambda: find(frame, "push button", "Exit"), what="the load screen")
         press(find(frame, "push button", "Exit"))
-        out, _ = proc.communicate(timeout=20)
-        assert proc.returncode == 0, out
+        expect_clean_exit(proc)
         print("ok: review screen read through AT-SPI")
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            out, _ = proc.communicate()
-            print(out)
 
 
 if __name__ == "__main__":

@@ -80,51 +80,12 @@ void expect_msgfmt_check(const fs::path& po) {
     EXPECT_EQ(run("msgfmt --check -o /dev/null '" + po.string() + "'", &out), 0) << out;
 }
 
-struct Box {
-    std::string caption;
-    std::string message;
-};
+using Box = ShownBox;
 
-// Answers message boxes with OK (keeping them) and drives every other modal dialog with the next
-// queued driver inside its own modal loop.
-class Modals : public wxModalDialogHook {
+// The catalog command's dialogs: a longer pause before each driver and longer to close after it.
+class Modals : public DrivenModals {
 public:
-    using Driver = std::function<void(wxDialog&)>;
-    Modals() { Register(); }
-    std::vector<Box> boxes;
-    std::deque<Driver> drivers;
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            boxes.push_back({utf8(box->GetCaption()), utf8(box->GetMessage())});
-            return wxID_OK;
-        }
-        // Some native dialogs pass through the hook twice for one showing.
-        if (driving_.count(dialog) != 0) return wxID_NONE;
-        if (drivers.empty()) {
-            ADD_FAILURE() << "unexpected dialog: " << utf8(dialog->GetTitle());
-            return wxID_CANCEL;
-        }
-        driving_.insert(dialog);
-        Driver drive = std::move(drivers.front());
-        drivers.pop_front();
-        wxTheApp->CallAfter([dialog, drive] {
-            if (!wait_until([&] { return dialog->IsShown(); })) ADD_FAILURE() << "dialog never appeared";
-            settle(std::chrono::milliseconds(300));
-            drive(*dialog);
-            if (!wait_until([&] { return !dialog->IsModal() || !dialog->IsShown(); },
-                            std::chrono::milliseconds(5000))) {
-                ADD_FAILURE() << "dialog still open after it was driven: " << utf8(dialog->GetTitle());
-                dialog->EndModal(wxID_ABORT);
-            }
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override { driving_.erase(dialog); }
-
-private:
-    std::set<wxDialog*> driving_;
+    Modals() : DrivenModals(std::chrono::milliseconds(300), std::chrono::milliseconds(5000)) {}
 };
 
 // The chooser answered as a user does: the location bar (Ctrl+L), the path, then Enter.

@@ -154,7 +154,7 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
         auto* edit = dynamic_cast<EditFindingDialog*>(dialog);
         if (edit == nullptr) return static_cast<int>(wxID_CANCEL);
         edit->file_path->SetValue(wx("app.py"));
-        edit->line->SetValue(wx("29"));  // the `if __name__` line: a statement of its own goes before it
+        edit->line->SetValue(wx("29"));  // its span stays empty: it serves the catalogs, not the source
         edit->text->SetValue(wx("Made by hand"));
         edit->replacement->SetValue(wx("print(_(\"Made by hand\"))\n"));
         return static_cast<int>(wxID_OK);
@@ -254,7 +254,8 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
 
     const auto [status, printed] = run("cd " + quoted(out) + " && " + py + " app.py --lang de");
     EXPECT_EQ(status, 0) << printed;
-    for (const char* line : {"de:Made by hand", "de:Demo main window", "Datei \xc3\xb6" "ffnen", "de:Quit the program",
+    EXPECT_EQ(read_file(out / "app.py").find("Made by hand"), std::string::npos) << "a string added by hand is not spliced";
+    for (const char* line : {"de:Demo main window", "Datei \xc3\xb6" "ffnen", "de:Quit the program",
                              "de:Show hidden files", "de:Close this page"})
         EXPECT_EQ(count_lines_equal(printed, line), 1u) << line << " in\n" << printed;
     EXPECT_EQ(count_lines_equal(printed, "Open file"), 0u) << printed;
@@ -268,10 +269,11 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
     EXPECT_EQ(msgfmt_status, 0) << msgfmt_text;
     const auto [gettext_status, loaded] =
         run(py + " -c \"import gettext, sys; t = gettext.GNUTranslations(open(sys.argv[1], 'rb')); "
-                 "sys.stdout.write(t.gettext('Open file') + '|' + t.gettext('Close this page'))\" " +
+                 "sys.stdout.write(t.gettext('Open file') + '|' + t.gettext('Close this page') + '|' + "
+                 "t.gettext('Made by hand'))\" " +
             quoted(mo));
     EXPECT_EQ(gettext_status, 0) << loaded;
-    EXPECT_EQ(loaded, "Datei \xc3\xb6" "ffnen|de:Close this page");
+    EXPECT_EQ(loaded, "Datei \xc3\xb6" "ffnen|de:Close this page|de:Made by hand");
     EXPECT_TRUE(std::filesystem::exists(out / "locale" / "messages.pot"));
 
     // --- A new window loads the project from its review cache. ---

@@ -11,7 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
-#include "gui_test.hpp"
+#include "frame_fixture.hpp"
 #include "ui/frame.hpp"
 #include "ui/wx_text.hpp"
 
@@ -34,34 +34,10 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-// The controls the panel shows now (a cleared screen's are hidden until destroyed).
-std::vector<wxWindow*> shown_controls(LingwellFrame& frame) {
-    std::vector<wxWindow*> out;
-    for (wxWindow* child : frame.panel->GetChildren())
-        if (child->IsShown() && !wxTheApp->IsScheduledForDestruction(child)) out.push_back(child);
-    return out;
-}
-
-wxButton* shown_button(LingwellFrame& frame, const char* label) {
-    for (wxWindow* control : shown_controls(frame))
-        if (auto* button = dynamic_cast<wxButton*>(control); button && utf8(button->GetLabel()) == label) return button;
-    return nullptr;
-}
-
-class FrameTest : public ::testing::Test {
+class FrameTest : public FrameFixture {
 protected:
-    void SetUp() override {
-        frame = new LingwellFrame();
-        frame->Show();
-        frame->Raise();
-        ref = frame;
-    }
-    void TearDown() override {
-        if (ref) ref->Destroy();
-        wait_until([this] { return !ref; });
-    }
-    LingwellFrame* frame = nullptr;
-    wxWeakRef<LingwellFrame> ref;
+    void SetUp() override { show_frame(); }
+    void TearDown() override { close_frame(); }
 };
 
 TEST_F(FrameTest, StartsOnTheLoadScreenWithFocusOnItsFirstButton) {
@@ -111,7 +87,7 @@ TEST_F(FrameTest, ProgressGaugeTakesFocusAndTabReachesCancel) {
     gauge->SetValue(10);
     save_screenshot("progress_screen");
 
-    wxButton* cancel = shown_button(*frame, "Cancel");
+    wxButton* cancel = button_labelled(*frame, "Cancel");
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(shown_controls(*frame).size(), 3u);
     press_key(WXK_TAB);
@@ -121,8 +97,8 @@ TEST_F(FrameTest, ProgressGaugeTakesFocusAndTabReachesCancel) {
                                        << (focused() ? utf8(focused()->GetName()) : "nothing");
 
     click(cancel);
-    ASSERT_TRUE(wait_until([&] { return shown_button(*frame, "Load Python file") != nullptr; }));
-    EXPECT_TRUE(wait_for_focus(shown_button(*frame, "Load Python file")));
+    ASSERT_TRUE(wait_until([&] { return button_labelled(*frame, "Load Python file") != nullptr; }));
+    EXPECT_TRUE(wait_for_focus(button_labelled(*frame, "Load Python file")));
 }
 
 TEST_F(FrameTest, ClearDestroysNestedRowsToo) {
@@ -136,7 +112,7 @@ TEST_F(FrameTest, ClearDestroysNestedRowsToo) {
 }
 
 TEST_F(FrameTest, ExitClosesTheWindowAtOnce) {
-    wxButton* exit = shown_button(*frame, "Exit");
+    wxButton* exit = button_labelled(*frame, "Exit");
     ASSERT_NE(exit, nullptr);
     frame->state->findings.push_back(StringFinding{1, "a.py", "Hello", 1, 0, 1, 7, "_(\"Hello\")"});
     AnswerModals modals;
@@ -152,7 +128,7 @@ TEST_F(FrameTest, FailureInAPostedCallEndsThatCallOnly) {
     EXPECT_TRUE(wait_until([&] { return later_ran; }));
 
     // An event handler's failure reaches the event loop, which goes on.
-    wxButton* first = shown_button(*frame, "Load Python file");
+    wxButton* first = button_labelled(*frame, "Load Python file");
     first->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { throw std::runtime_error("handler failure"); });
     click(first);
     settle();
@@ -178,10 +154,10 @@ TEST_F(FrameTest, CancelledOperationRunsToItsCompletion) {
     EXPECT_TRUE(wait_until([&] { return gauge->GetValue() == 10; }));
     EXPECT_FALSE(frame->start_operation([](BackgroundOperation&) {})) << "one operation at a time";
 
-    click(shown_button(*frame, "Cancel"));
-    ASSERT_TRUE(wait_until([&] { return shown_button(*frame, "Load Python file") != nullptr; }));
+    click(button_labelled(*frame, "Cancel"));
+    ASSERT_TRUE(wait_until([&] { return button_labelled(*frame, "Load Python file") != nullptr; }));
     EXPECT_TRUE(frame->operation_running());
-    click(shown_button(*frame, "Load Python file"));
+    click(button_labelled(*frame, "Load Python file"));
     EXPECT_TRUE(wait_until([&] { return modals.count == 1; })) << "the command says an operation is running";
     settle();
     EXPECT_EQ(modals.count, 1);

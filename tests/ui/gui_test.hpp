@@ -4,16 +4,23 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
+
+#include "ui/wx_text.hpp"
 
 namespace lingwell::ui::test {
 
@@ -103,6 +110,70 @@ inline int show_modal_driven(wxDialog& dialog, const std::function<void()>& driv
     EXPECT_TRUE(driven);
     return result;
 }
+
+// A message box as a modal hook saw it.
+struct ShownBox {
+    std::string caption;
+    std::string message;
+    long style = 0;
+};
+
+// Answers message boxes with OK (keeping them) and drives every other modal dialog with the next
+// queued driver, inside the dialog's own modal loop, as a user would. A driver starts
+// `settle_time` after the dialog is on screen; a dialog still open `close_timeout` after its
+// driver returned is ended with wxID_ABORT.
+class DrivenModals : public wxModalDialogHook {
+public:
+    using Driver = std::function<void(wxDialog&)>;
+    explicit DrivenModals(std::chrono::milliseconds settle_time = std::chrono::milliseconds(150),
+                          std::chrono::milliseconds close_timeout = std::chrono::milliseconds(3000))
+        : settle_time_(settle_time), close_timeout_(close_timeout) {
+        Register();
+    }
+    std::vector<ShownBox> boxes;
+    std::deque<Driver> drivers;
+    wxDialog* ignore = nullptr;  // a dialog the test shows itself
+
+    std::vector<std::string> captions() const {
+        std::vector<std::string> out;
+        for (const ShownBox& box : boxes) out.push_back(box.caption);
+        return out;
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (dialog == ignore) return wxID_NONE;
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            boxes.push_back({utf8(box->GetCaption()), utf8(box->GetMessage()), box->GetMessageDialogStyle()});
+            return wxID_OK;
+        }
+        // Some native dialogs pass through the hook twice for one showing.
+        if (driving_.count(dialog) != 0) return wxID_NONE;
+        if (drivers.empty()) {
+            ADD_FAILURE() << "unexpected dialog: " << utf8(dialog->GetTitle());
+            return wxID_CANCEL;
+        }
+        driving_.insert(dialog);
+        Driver drive = std::move(drivers.front());
+        drivers.pop_front();
+        wxTheApp->CallAfter([dialog, drive, settle_time = settle_time_, close_timeout = close_timeout_] {
+            if (!wait_until([&] { return dialog->IsShown(); })) ADD_FAILURE() << "dialog never appeared";
+            settle(settle_time);
+            drive(*dialog);
+            if (!wait_until([&] { return !dialog->IsModal() || !dialog->IsShown(); }, close_timeout)) {
+                ADD_FAILURE() << "dialog still open after it was driven: " << utf8(dialog->GetTitle());
+                dialog->EndModal(wxID_ABORT);
+            }
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { driving_.erase(dialog); }
+
+private:
+    std::chrono::milliseconds settle_time_;
+    std::chrono::milliseconds close_timeout_;
+    std::set<wxDialog*> driving_;
+};
 
 // Where a test-only screenshot goes when LINGWELL_SCREENSHOT_DIR is set; nothing otherwise.
 void save_screenshot(const std::string& name);

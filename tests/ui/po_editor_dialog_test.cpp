@@ -43,60 +43,8 @@ void write_file(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-struct Box {
-    std::string caption;
-    std::string message;
-};
-
-// Answers message boxes with OK (keeping caption and text) and drives every other modal dialog
-// with the next queued driver, inside the dialog's own modal loop, as a user would.
-class Modals : public wxModalDialogHook {
-public:
-    using Driver = std::function<void(wxDialog&)>;
-    Modals() { Register(); }
-    std::vector<Box> boxes;
-    std::deque<Driver> drivers;
-    wxDialog* ignore = nullptr;  // a dialog the test shows itself
-
-    std::vector<std::string> captions() const {
-        std::vector<std::string> out;
-        for (const Box& box : boxes) out.push_back(box.caption);
-        return out;
-    }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        if (dialog == ignore) return wxID_NONE;
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            boxes.push_back({utf8(box->GetCaption()), utf8(box->GetMessage())});
-            return wxID_OK;
-        }
-        // Some native dialogs pass through the hook twice for one showing.
-        if (driving_.count(dialog) != 0) return wxID_NONE;
-        if (drivers.empty()) {
-            ADD_FAILURE() << "unexpected dialog: " << utf8(dialog->GetTitle());
-            return wxID_CANCEL;
-        }
-        driving_.insert(dialog);
-        Driver drive = std::move(drivers.front());
-        drivers.pop_front();
-        wxTheApp->CallAfter([dialog, drive] {
-            if (!wait_until([&] { return dialog->IsShown(); })) ADD_FAILURE() << "dialog never appeared";
-            settle();
-            drive(*dialog);
-            if (!wait_until([&] { return !dialog->IsModal() || !dialog->IsShown(); },
-                            std::chrono::milliseconds(3000))) {
-                ADD_FAILURE() << "dialog still open after it was driven: " << utf8(dialog->GetTitle());
-                dialog->EndModal(wxID_ABORT);
-            }
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override { driving_.erase(dialog); }
-
-private:
-    std::set<wxDialog*> driving_;
-};
+using Box = ShownBox;
+using Modals = DrivenModals;
 
 // A parent window that owns the AI settings, as the main window does.
 class ProviderFrame : public wxFrame, public AISettingsProvider {

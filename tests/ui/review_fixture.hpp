@@ -19,19 +19,13 @@
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
-#include "gui_test.hpp"
+#include "frame_fixture.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets/filter_box.hpp"
 #include "ui/widgets/virtual_list.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui::test {
-
-struct ShownBox {
-    std::string caption;
-    std::string message;
-    long style = 0;
-};
 
 // Answers the window's modal dialogs: message boxes from `answers` (then `default_answer`),
 // file and folder choosers with `chooser_path` (Cancel when it is empty), and any other dialog
@@ -72,7 +66,7 @@ protected:
             auto* file = dynamic_cast<wxFileDialog*>(dialog);
             chooser_titles.push_back(utf8(dir != nullptr ? dir->GetMessage() : file->GetMessage()));
             if (chooser_path.empty()) return wxID_CANCEL;
-            answer_chooser(dialog, chooser_path);
+            accept_in_chooser(dialog, chooser_path);
             return wxID_NONE;
         }
         ++other_dialogs;
@@ -100,24 +94,6 @@ protected:
 
 private:
     wxDialog* last_chooser_ = nullptr;
-
-    // The native chooser is shown; the path is put into it and accepted as the user's choice
-    // (the chooser's own accept response, so the toolkit reads the path as after a click).
-    static void answer_chooser(wxDialog* dialog, const std::string& path) {
-        wxWeakRef<wxDialog> ref(dialog);
-        wxTheApp->CallAfter([ref, path] {
-            if (!wait_until([&] { return ref && ref->IsShown(); })) return;
-            GtkFileChooser* chooser = GTK_FILE_CHOOSER(ref->GetHandle());
-            gtk_file_chooser_set_filename(chooser, path.c_str());
-            wait_until([&] {
-                gchar* now = gtk_file_chooser_get_filename(chooser);
-                const bool set = now != nullptr && path == now;
-                g_free(now);
-                return set;
-            }, std::chrono::milliseconds(3000));
-            if (ref) gtk_dialog_response(GTK_DIALOG(ref->GetHandle()), GTK_RESPONSE_ACCEPT);
-        });
-    }
 };
 
 // A fresh copy of tests/ui/fixtures/review_project/<name> (so each test has its own review
@@ -142,31 +118,13 @@ private:
     std::filesystem::path root_;
 };
 
-inline bool alive(wxWindow* window) {
-    return window != nullptr && window->IsShown() && !wxTheApp->IsScheduledForDestruction(window);
-}
-
-// Buttons of the shown screen.
-inline wxButton* button_labelled(LingwellFrame& frame, const std::string& label) {
-    for (wxWindow* child : frame.panel->GetChildren())
-        if (auto* button = dynamic_cast<wxButton*>(child); button && alive(button) && utf8(button->GetLabel()) == label)
-            return button;
-    return nullptr;
-}
-
-class ReviewTest : public ::testing::Test {
+class ReviewTest : public FrameFixture {
 protected:
     void SetUp() override {
-        frame = new LingwellFrame();
-        frame->Show();
-        frame->Raise();
-        ref = frame;
+        show_frame();
         wait_until([this] { return has_focus(button_labelled(*frame, "Load Python file")); });
     }
-    void TearDown() override {
-        if (ref) ref->Destroy();
-        wait_until([this] { return !ref; });
-    }
+    void TearDown() override { close_frame(); }
 
     // The review screen's list when it is the shown screen (the member outlives its control).
     bool on_review_screen() {
@@ -219,9 +177,6 @@ protected:
     }
 
     std::vector<std::size_t> selected_rows() { return frame->findings_list->selected_rows(); }
-
-    LingwellFrame* frame = nullptr;
-    wxWeakRef<LingwellFrame> ref;
 };
 
 }  // namespace lingwell::ui::test

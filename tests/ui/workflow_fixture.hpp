@@ -22,7 +22,7 @@
 #include <wx/weakref.h>
 
 #include "app/credentials.hpp"
-#include "gui_test.hpp"
+#include "frame_fixture.hpp"
 #include "ui/dialogs/add_language_dialog.hpp"
 #include "ui/dialogs/ai_settings_dialog.hpp"
 #include "ui/dialogs/diff_dialog.hpp"
@@ -33,12 +33,6 @@
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui::test {
-
-struct ShownBox {
-    std::string message;
-    std::string caption;
-    long style = 0;
-};
 
 // Answers every modal dialog the window opens; nothing is ever shown, so no test can hang on
 // one. Message boxes: the next queued answer, else Yes for a question and OK otherwise. The
@@ -72,7 +66,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override {
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            boxes.push_back({utf8(box->GetMessage()), utf8(box->GetCaption()), box->GetMessageDialogStyle()});
+            boxes.push_back({utf8(box->GetCaption()), utf8(box->GetMessage()), box->GetMessageDialogStyle()});
             if (on_box) on_box(boxes.back());
             if (!box_answers.empty()) {
                 const int answer = box_answers.front();
@@ -120,19 +114,7 @@ private:
 // chooser's own accept response (so the toolkit reads the path as after a click). Returns
 // wxID_NONE, which tells the hook to show the chooser.
 inline int choose_in_chooser(wxDialog* dialog, const std::string& path) {
-    wxWeakRef<wxDialog> ref(dialog);
-    wxTheApp->CallAfter([ref, path] {
-        if (!wait_until([&] { return ref && ref->IsShown(); })) return;
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(ref->GetHandle());
-        gtk_file_chooser_set_filename(chooser, path.c_str());
-        wait_until([&] {
-            gchar* now = gtk_file_chooser_get_filename(chooser);
-            const bool set = now != nullptr && path == now;
-            g_free(now);
-            return set;
-        }, std::chrono::milliseconds(3000));
-        if (ref) gtk_dialog_response(GTK_DIALOG(ref->GetHandle()), GTK_RESPONSE_ACCEPT);
-    });
+    accept_in_chooser(dialog, path);
     return wxID_NONE;
 }
 
@@ -160,7 +142,7 @@ inline std::vector<std::filesystem::path> files_containing(const std::filesystem
 
 // The window, shown, with HOME and APPDATA pointing into a fresh folder of the test's own, so
 // settings, review caches, backups and generated output start empty.
-class WorkflowTest : public ::testing::Test {
+class WorkflowTest : public FrameFixture {
 protected:
     void SetUp() override {
         static const bool store_opened = [] {
@@ -179,15 +161,11 @@ protected:
         }
         setenv("HOME", (root / "home").c_str(), 1);
         setenv("APPDATA", (root / "appdata").c_str(), 1);
-        frame = new LingwellFrame();
-        frame->Show();
-        frame->Raise();
-        ref = frame;
+        show_frame();
         settle();
     }
     void TearDown() override {
-        if (ref) ref->Destroy();
-        wait_until([this] { return !ref; });
+        close_frame();
         for (const auto& [name, value] : saved_env) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
@@ -202,17 +180,8 @@ protected:
     std::filesystem::path documents() const { return root / "home" / "Documents"; }
 
     // The controls the panel shows now (a cleared screen's are hidden until destroyed).
-    std::vector<wxWindow*> shown_controls() const {
-        std::vector<wxWindow*> out;
-        for (wxWindow* child : frame->panel->GetChildren())
-            if (child->IsShown() && !wxTheApp->IsScheduledForDestruction(child)) out.push_back(child);
-        return out;
-    }
-    wxButton* button(const char* label) const {
-        for (wxWindow* control : shown_controls())
-            if (auto* b = dynamic_cast<wxButton*>(control); b && utf8(b->GetLabel()) == label) return b;
-        return nullptr;
-    }
+    std::vector<wxWindow*> shown_controls() const { return test::shown_controls(*frame); }
+    wxButton* button(const char* label) const { return button_labelled(*frame, label); }
     std::string title() const {
         for (wxWindow* control : shown_controls())
             if (auto* text = dynamic_cast<wxStaticText*>(control)) return utf8(text->GetLabel());
@@ -317,8 +286,6 @@ protected:
 
     std::filesystem::path root;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env;
-    LingwellFrame* frame = nullptr;
-    wxWeakRef<LingwellFrame> ref;
 };
 
 // A project folder made from (relative path, text) pairs below the test's folder.

@@ -8,7 +8,6 @@
 #include <set>
 #include <tuple>
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -16,6 +15,7 @@
 #include "text/unicode.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialogs/dialog_text.hpp"
+#include "ui/widgets/command_buttons.hpp"
 #include "ui/widgets/filter_box.hpp"
 #include "ui/widgets/virtual_list.hpp"
 #include "ui/wx_text.hpp"
@@ -143,12 +143,7 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
     box->Add(translation_list, 1, wxALL | wxEXPAND, 8);
 
     auto* button_row = new wxBoxSizer(wxHORIZONTAL);
-    using Handler = void (POEditorDialog::*)(wxCommandEvent&);
-    struct Command {
-        const char* label;
-        Handler handler;
-    };
-    std::vector<Command> commands = {
+    std::vector<CommandButton<POEditorDialog>> commands = {
         {"Edit entry", &POEditorDialog::on_edit_translation},
         {"Translate empty using AI", &POEditorDialog::on_ai_translate},
         {"AI settings", &POEditorDialog::on_ai_settings},
@@ -159,17 +154,9 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
     } else {
         commands.push_back({"Save and compile .mo", &POEditorDialog::on_save_po});
     }
-    for (const Command& command : commands) {
-        auto* button = new wxButton(this, wxID_ANY, tr(command.label));
-        set_name(button, button->GetLabel());
-        button->Bind(wxEVT_BUTTON, command.handler, this);
-        button_row->Add(button, 0, wxALL, 5);
-    }
+    add_command_buttons(this, button_row, this, commands);
     // The Cancel id also gives Escape and the close box the same meaning.
-    auto* cancel = new wxButton(this, wxID_CANCEL, tr("Cancel"));
-    set_name(cancel, cancel->GetLabel());
-    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
-    button_row->Add(cancel, 0, wxALL, 5);
+    add_button(this, button_row, wxID_CANCEL, "Cancel", [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
     box->Add(button_row, 0, wxALL | wxALIGN_RIGHT, 4);
 
     filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate(); });

@@ -1,0 +1,77 @@
+// What the main-window tests share: a fixture that owns a shown LingwellFrame, the controls of
+// its current screen, and answering a native file chooser.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/button.h>
+#include <wx/weakref.h>
+
+#include "gui_test.hpp"
+#include "ui/frame.hpp"
+#include "ui/wx_text.hpp"
+
+namespace lingwell::ui::test {
+
+// Whether `window` is shown and not only waiting to be destroyed (a cleared screen's controls
+// are hidden until then).
+inline bool alive(wxWindow* window) {
+    return window != nullptr && window->IsShown() && !wxTheApp->IsScheduledForDestruction(window);
+}
+
+// The controls the panel shows now.
+inline std::vector<wxWindow*> shown_controls(LingwellFrame& frame) {
+    std::vector<wxWindow*> out;
+    for (wxWindow* child : frame.panel->GetChildren())
+        if (alive(child)) out.push_back(child);
+    return out;
+}
+
+// The button of the shown screen labelled `label`, or null.
+inline wxButton* button_labelled(LingwellFrame& frame, const std::string& label) {
+    for (wxWindow* control : shown_controls(frame))
+        if (auto* button = dynamic_cast<wxButton*>(control); button && utf8(button->GetLabel()) == label) return button;
+    return nullptr;
+}
+
+// Once the native chooser `dialog` is on screen, puts `path` into it and accepts it with the
+// chooser's own accept response (so the toolkit reads the path as after a click).
+inline void accept_in_chooser(wxDialog* dialog, const std::string& path) {
+    wxWeakRef<wxDialog> ref(dialog);
+    wxTheApp->CallAfter([ref, path] {
+        if (!wait_until([&] { return ref && ref->IsShown(); })) return;
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(ref->GetHandle());
+        gtk_file_chooser_set_filename(chooser, path.c_str());
+        wait_until([&] {
+            gchar* now = gtk_file_chooser_get_filename(chooser);
+            const bool set = now != nullptr && path == now;
+            g_free(now);
+            return set;
+        }, std::chrono::milliseconds(3000));
+        if (ref) gtk_dialog_response(GTK_DIALOG(ref->GetHandle()), GTK_RESPONSE_ACCEPT);
+    });
+}
+
+// Owns the main window of one test: `show_frame` opens it, `close_frame` destroys it and waits
+// until it is gone.
+class FrameFixture : public ::testing::Test {
+protected:
+    void show_frame() {
+        frame = new LingwellFrame();
+        frame->Show();
+        frame->Raise();
+        ref = frame;
+    }
+    void close_frame() {
+        if (ref) ref->Destroy();
+        wait_until([this] { return !ref; });
+    }
+
+    LingwellFrame* frame = nullptr;
+    wxWeakRef<LingwellFrame> ref;
+};
+
+}  // namespace lingwell::ui::test
