@@ -4,16 +4,13 @@
 
 #include <unicode/uchar.h>
 
+#include "text/utf8.hpp"
+
 namespace lingwell::pyast::detail {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using text::hex_value;
 
 std::string unicode_error(std::size_t from, std::size_t to, const char* reason) {
     std::string pos = from + 1 == to ? "position " + std::to_string(from)
