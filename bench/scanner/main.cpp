@@ -52,7 +52,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string python = argc > 2 ? argv[2] : "python3.8";
+    // CPython 3.8 from PATH, else where pyenv keeps it on these machines.
+    std::string python = argc > 2 ? argv[2] : "";
+    for (const char* candidate : {"python3.8", "/root/.pyenv/versions/3.8.18/bin/python3.8"}) {
+        if (!python.empty()) break;
+        const std::string probe = std::string(candidate) + " -c 'import sys' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) python = candidate;
+    }
+    if (python.empty()) python = "python3.8";
     fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path();
     if (root.empty()) {
         const std::string cmd = python + " -c 'import os; print(os.path.dirname(os.__file__))'";
