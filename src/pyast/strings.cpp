@@ -12,6 +12,25 @@ namespace {
 
 using text::hex_value;
 
+// The one-character escapes that str and bytes literals share (a backslash before a line end
+// gives nothing); false for every other character.
+bool append_simple_escape(std::string& out, char c) {
+    switch (c) {
+    case '\n': return true;
+    case '\\': out += '\\'; return true;
+    case '\'': out += '\''; return true;
+    case '"': out += '"'; return true;
+    case 'a': out += '\a'; return true;
+    case 'b': out += '\b'; return true;
+    case 'f': out += '\f'; return true;
+    case 'n': out += '\n'; return true;
+    case 'r': out += '\r'; return true;
+    case 't': out += '\t'; return true;
+    case 'v': out += '\v'; return true;
+    default: return false;
+    }
+}
+
 std::string unicode_error(std::size_t from, std::size_t to, const char* reason) {
     std::string pos = from + 1 == to ? "position " + std::to_string(from)
                                      : "bytes in position " + std::to_string(from) + "-" +
@@ -74,18 +93,8 @@ bool decode_str_escapes(std::string_view s, std::string& out, bool& surrogates,
             break;
         }
         c = s[i++];
+        if (append_simple_escape(out, c)) continue;
         switch (c) {
-        case '\n': break;
-        case '\\': out += '\\'; break;
-        case '\'': out += '\''; break;
-        case '"': out += '"'; break;
-        case 'a': out += '\a'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
         case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
             unsigned v = static_cast<unsigned>(c - '0');
             for (int k = 0; k < 2 && i < n && s[i] >= '0' && s[i] <= '7'; ++k)
@@ -161,18 +170,8 @@ bool decode_bytes_escapes(std::string_view s, std::string& out, std::string& err
             return false;
         }
         c = s[i++];
+        if (append_simple_escape(out, c)) continue;
         switch (c) {
-        case '\n': break;
-        case '\\': out += '\\'; break;
-        case '\'': out += '\''; break;
-        case '"': out += '"'; break;
-        case 'a': out += '\a'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
         case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
             unsigned v = static_cast<unsigned>(c - '0');
             for (int k = 0; k < 2 && i < n && s[i] >= '0' && s[i] <= '7'; ++k)
