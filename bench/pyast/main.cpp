@@ -15,6 +15,7 @@
 
 #include <unicode/utf8.h>
 
+#include "../common/cpython.hpp"
 #include "pyast/pyast.hpp"
 
 namespace fs = std::filesystem;
@@ -22,25 +23,8 @@ using lingwell::pyast::parse_module;
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string find_python38() {
-    for (const char* c : {"python3.8", "/root/.pyenv/versions/3.8.18/bin/python3.8"}) {
-        if (run(std::string(c) + " -c \"import sys; print(sys.version_info[:2] == (3, 8))\" 2>/dev/null")
-                .rfind("True", 0) == 0)
-            return c;
-    }
-    return {};
-}
+using bench::find_python38;
+using bench::run;
 
 bool valid_utf8(const std::string& s) {
     std::int32_t i = 0;

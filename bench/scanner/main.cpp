@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/cpython.hpp"
 #include "scanner/scanner.hpp"
 
 namespace fs = std::filesystem;
@@ -52,22 +53,12 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // CPython 3.8 from PATH, else where pyenv keeps it on these machines.
-    std::string python = argc > 2 ? argv[2] : "";
-    for (const char* candidate : {"python3.8", "/root/.pyenv/versions/3.8.18/bin/python3.8"}) {
-        if (!python.empty()) break;
-        const std::string probe = std::string(candidate) + " -c 'import sys' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) python = candidate;
-    }
+    std::string python = argc > 2 ? argv[2] : bench::find_python38();
     if (python.empty()) python = "python3.8";
     fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path();
     if (root.empty()) {
-        const std::string cmd = python + " -c 'import os; print(os.path.dirname(os.__file__))'";
-        if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[4096] = {};
-            if (std::fgets(buf, sizeof buf, p)) root = std::string(buf, std::strlen(buf) - 1);
-            ::pclose(p);
-        }
+        const std::string out = bench::run(python + " -c 'import os; print(os.path.dirname(os.__file__))'");
+        root = out.substr(0, out.find('\n'));
     }
     if (root.empty() || !fs::is_directory(root)) {
         std::fprintf(stderr, "usage: bench_scanner ROOT [PYTHON]\n");
@@ -116,13 +107,8 @@ int main(int argc, char** argv) {
         "print(best)\n";
     const fs::path script_path = list.string() + ".py";
     { std::ofstream(script_path) << script; }
-    double cpython = -1;
-    const std::string cmd = python + " '" + script_path.string() + "' '" + list.string() + "'";
-    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[128] = {};
-        if (std::fgets(buf, sizeof buf, p)) cpython = std::atof(buf);
-        ::pclose(p);
-    }
+    const std::string timed = bench::run(python + " '" + script_path.string() + "' '" + list.string() + "'");
+    const double cpython = timed.empty() ? -1 : std::atof(timed.c_str());
     fs::remove(list);
     fs::remove(script_path);
     fs::remove_all(mirror);
