@@ -41,6 +41,8 @@ struct AIEndpoints {
     // For opening the connection, and for each wait for reply data (not the whole exchange).
     std::chrono::milliseconds connect_timeout{90'000};
     std::chrono::milliseconds idle_timeout{90'000};
+    // Set by the caller to stop a run: the exchange in flight is aborted and Cancelled thrown.
+    CancelFlag cancel = nullptr;
 };
 
 // The endpoints in effect: the defaults, or, in a build with LINGWELL_TEST_SEAMS, the defaults

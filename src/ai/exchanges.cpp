@@ -87,6 +87,7 @@ json::Value post_json(const std::string& url, const platform::HttpHeaders& heade
     options.connect_timeout = endpoints.connect_timeout;
     options.idle_timeout = endpoints.idle_timeout;
     options.extra_ca_file = endpoints.extra_ca_file;
+    options.cancel = endpoints.cancel;
     const auto response =
         platform::https_post(url, headers, json::dump(body, {.indent = -1, .ensure_ascii = false}), options);
     platform::raise_for_status(response, url);

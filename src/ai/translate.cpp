@@ -36,6 +36,7 @@ AIEndpoints ai_endpoints() {
 
 AITranslateResult translate_with_ai(const Settings& settings, const std::vector<std::string>& strings,
                                     const Language& lang, const AIEndpoints& endpoints) {
+    if (cancel_requested(endpoints.cancel)) throw Cancelled();
     std::string provider = "OpenAI";
     if (const json::Value* v = settings.find("ai_provider"))
         provider = v->is_string() ? v->as_string() : json::dump(*v);

@@ -34,6 +34,8 @@ struct Transfer {
     curl_off_t last_ul = 0;
     std::chrono::milliseconds idle_timeout{0};
     bool idle_expired = false;
+    CancelFlag cancel = nullptr;
+    bool cancelled = false;
     CURL* easy = nullptr;
 };
 
@@ -84,6 +86,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 // hold the call for that much longer; this check counts from the last byte itself.
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
+    if (cancel_requested(t->cancel)) {
+        t->cancelled = true;
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     curl_off_t connected = 0;
     if (curl_easy_getinfo(t->easy, CURLINFO_PRETRANSFER_TIME_T, &connected) != CURLE_OK || connected == 0) {
@@ -207,6 +213,7 @@ HttpsResponse https_post(const std::string& url, const HttpHeaders& headers, std
     Transfer t;
     t.cap = options.max_reply_bytes;
     t.idle_timeout = options.idle_timeout;
+    t.cancel = options.cancel;
     t.last_progress = std::chrono::steady_clock::now();
     t.easy = c;
     char errbuf[CURL_ERROR_SIZE] = {0};
@@ -260,7 +267,9 @@ HttpsResponse https_post(const std::string& url, const HttpHeaders& headers, std
         set_or_throw(curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob), url);
     }
 
+    if (cancel_requested(options.cancel)) throw Cancelled();
     const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK && t.cancelled) throw Cancelled();
     if (rc != CURLE_OK) throw HttpsError(failure_text(rc, t, errbuf, url, options));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -29,6 +29,8 @@ struct HttpsOptions {
     std::size_t max_reply_bytes = 32u << 20;
     // Trusted in addition to the system store; empty: the system store alone.
     std::filesystem::path extra_ca_file;
+    // Polled while the exchange runs; once set, the exchange is aborted and throws Cancelled.
+    CancelFlag cancel = nullptr;
 };
 
 struct HttpsResponse {
@@ -62,7 +64,7 @@ private:
 
 // POSTs `body` to the https `url` with `headers` sent in the given order (names and values
 // must hold no line end; a header with an empty value is sent as such). Returns the reply of
-// any status; redirects are not followed. Throws HttpsError.
+// any status; redirects are not followed. Throws HttpsError, or Cancelled once options.cancel is set.
 HttpsResponse https_post(const std::string& url, const HttpHeaders& headers, std::string_view body,
                          const HttpsOptions& options = {});
 

@@ -33,11 +33,13 @@ FileScanResult scan_python_file(const fs::path& path, const fs::path& base, bool
     return scan_file(path, relative_to_base(path, base, rules), wrapped_only);
 }
 
-ProjectScanResult scan_project(const fs::path& root, bool single_file_mode, bool wrapped_only, PathRules rules) {
+ProjectScanResult scan_project(const fs::path& root, bool single_file_mode, bool wrapped_only, PathRules rules,
+                               CancelFlag cancel) {
     const fs::path base = base_folder(root, single_file_mode);
     ProjectScanResult result;
     std::int64_t next_id = 1;
     for (const fs::path& path : iter_python_files(root, single_file_mode, rules)) {
+        if (cancel_requested(cancel)) throw Cancelled();
         std::string rel = relative_to_base(path, base, rules);
         FileScanResult file;
         try {

@@ -17,6 +17,7 @@
 
 #include "model/records.hpp"
 #include "pyast/pyast.hpp"
+#include "text/error.hpp"
 #include "text/ordered_map.hpp"
 
 namespace lingwell::scanner {
@@ -234,9 +235,10 @@ struct ProjectScanResult {
 };
 
 // Scans a file (single_file_mode) or folder. Files with a syntax error are left out; any other
-// failure ends the scan and is raised.
+// failure ends the scan and is raised. Once `cancel` is set the scan stops between files and
+// throws Cancelled.
 ProjectScanResult scan_project(const std::filesystem::path& root, bool single_file_mode, bool wrapped_only = false,
-                               PathRules rules = host_path_rules());
+                               PathRules rules = host_path_rules(), CancelFlag cancel = nullptr);
 
 // Whether any source of the project holds a literal that a wrapped-only scan records. Files
 // that cannot be read, decoded or parsed are passed over.
