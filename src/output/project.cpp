@@ -102,6 +102,16 @@ void remove_quietly(const fs::path& p) {
     fs::remove_all(p, ec);
 }
 
+fs::path backup_folder(const ProjectState& state, const fs::path& out) {
+    std::error_code ec;
+    fs::path root = state.backup_dir();
+    fs::create_directories(root, ec);
+    if (ec) throw Error("Could not create " + path_text(root) + ": " + ec.message());
+    fs::path backup = root / path_from_text("output-" + local_timestamp());
+    copy_tree(out, backup);
+    return backup;
+}
+
 }  // namespace
 
 void check_relative_path(std::string_view rel_path) {
@@ -147,8 +157,8 @@ std::string build_full_diff(const ProjectState& state) {
     return any ? out : _("No changes.");
 }
 
-fs::path write_generated_project(ProjectState& state) {
-    fs::path out = state.output_dir();
+fs::path write_generated_project(ProjectState& state, const std::optional<fs::path>& output_dir) {
+    fs::path out = output_dir ? *output_dir : state.output_dir();
     // Everything that can refuse the write does so before the old output is touched.
     check_state_paths(state);
     check_output_apart_from_project(state, out);
@@ -157,7 +167,7 @@ fs::path write_generated_project(ProjectState& state) {
     check_output_not_a_link(out);
 
     std::error_code ec;
-    if (fs::exists(out, ec)) backup_existing_output(state);
+    if (fs::exists(out, ec)) backup_folder(state, out);
     fs::create_directories(out, ec);
     if (ec) throw Error("Could not create " + path_text(out) + ": " + ec.message());
     // The whole project folder, so data files, icons and extension modules travel with the
@@ -182,12 +192,7 @@ std::optional<fs::path> backup_existing_output(const ProjectState& state) {
     fs::path out = state.output_dir();
     std::error_code ec;
     if (!fs::exists(out, ec)) return std::nullopt;
-    fs::path root = state.backup_dir();
-    fs::create_directories(root, ec);
-    if (ec) throw Error("Could not create " + path_text(root) + ": " + ec.message());
-    fs::path backup = root / path_from_text("output-" + local_timestamp());
-    copy_tree(out, backup);
-    return backup;
+    return backup_folder(state, out);
 }
 
 std::optional<fs::path> restore_latest_backup(const ProjectState& state) {
