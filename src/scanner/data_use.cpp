@@ -129,9 +129,11 @@ std::optional<std::string> call_use(const Node& call, int arg_index, std::string
     if (in_table(DATA_CONFIG_CALL_NAMES, name)) return use_text("configuration entry of {name}", name);
     if (in_table(DATA_COLOUR_CALL_NAMES, name)) return use_text("colour or font of {name}", name);
     const std::string dotted = dotted_callee(call);
-    if (in_table(DATA_COMMAND_CALL_NAMES, name) || in_table(DATA_MODULE_NAMES, callee_module(dotted)) ||
-        callee_module(dotted) == "os.environ")
-        return use_text("command, path or environment argument of {name}", dotted.empty() ? name : dotted);
+    const std::string_view module = callee_module(dotted);
+    if (in_table(DATA_MODULE_NAMES, module) || module == "os.environ")
+        return use_text("command, path or environment argument of {name}", dotted);
+    if (in_table(DATA_COMMAND_CALL_NAMES, name))
+        return use_text("command, path or environment argument of {name}", name);
     if (keyword.empty() && in_table(DATA_WRITE_CALL_NAMES, name) && !receiver_is_console(call))
         return use_text("content written by {name}", name);
     if (prints_to_file(call) && keyword.empty()) return use_text("content written by {name}", "print(file=...)");
