@@ -209,7 +209,8 @@ bool looks_like_code_line(std::string_view line) {
         R"(^\s*(?:(?:def|class)\s+\w+\s*[(:]|(?:import|from)\s+[\w.]+(?:\s+import\s+[\w.*, ()]+)?\s*$|)"
         R"((?:if|elif|while|for|with|try|except|else|finally)\b[^\n]*:\s*(?:#.*)?$|)"
         R"((?:return|raise|yield|assert|lambda|global|pass)\b(?:\s+[\w.(\[{'"-][^\n]*)?\s*$))");
-    static const text::Regex assignment(R"(^\s*(?:self\.)?[a-z_][\w.]*(?:\[[^\]]*\])?\s*[-+*/|&]?=(?!=)\s*\S)");
+    static const text::Regex assignment(
+        R"(^\s*(?:self\.)?(?:[a-z_][\w.]*|[A-Z][A-Z0-9]*_[A-Z0-9_]+)(?:\[[^\]]*\])?\s*[-+*/|&]?=(?!=)\s*\S)");
     static const text::Regex call(R"(^\s*[a-z_][\w]*(?:\.\w+)*\([^()]*(?:\([^()]*\))*[^()]*\)\s*[;,]?\s*$)");
     static const text::Regex c_like(R"((?:;|\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
     static const text::Regex ini_section(R"(^\s*\[[\w .:-]+\]\s*$)");
@@ -260,6 +261,15 @@ std::optional<std::string> content_use(std::string_view text) {
     return std::nullopt;
 }
 
+// A command of a device or protocol: upper-case words only ("POWER ON", "SET VOLUME %d",
+// "*IDN?"), as no window or message spells its text.
+bool looks_like_upper_case_command(std::string_view text) {
+    static const text::Regex command(R"(^\*?[A-Z][A-Z0-9]*(?:[ :*?#/_.-]+[A-Z0-9]+)*[ :*?#/_.-]*$)");
+    const std::string bare = placeholder_pattern().sub(text, " ");
+    const std::string_view stripped = text::strip(bare);
+    return stripped.find(' ') != std::string_view::npos && command.contains(stripped);
+}
+
 bool user_facing(const ParentCall& pc) {
     return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||
                        in_table(TRANSLATABLE_KEYWORDS, pc.keyword_name));
@@ -271,8 +281,9 @@ std::optional<std::string> data_use(const Node& literal, std::string_view text) 
     if (auto use = place_use(*value_carrier(literal), text)) return use;
     if (!has_word(text)) return std::string(_("no words besides placeholders"));
     const std::string_view stripped = text::strip(text);
-    if (is_lower_identifier_word(stripped) && !user_facing(find_parent_call(literal)))
-        return std::string(_("identifier-like word"));
+    const bool lower_word = is_lower_identifier_word(stripped);
+    if ((lower_word || looks_like_upper_case_command(text)) && !user_facing(find_parent_call(literal)))
+        return std::string(lower_word ? _("identifier-like word") : _("upper-case command"));
     return content_use(text);
 }
 

@@ -116,7 +116,14 @@ TEST(DataUse, TextsThatCannotBeInterface) {
         {"wx.Button(self, label='close')\n", "close", ""},
         {"print('done')\n", "done", ""},
         {"x = 'Height'\n", "Height", ""},
+        // upper-case commands of a device or protocol, unless a user-facing call takes them
+        {"send_all(['POWER ON', 'SET VOLUME %d' % v])\n", "POWER ON", "upper-case command"},
+        {"send_all(['POWER ON', 'SET VOLUME %d' % v])\n", "SET VOLUME %d", "upper-case command"},
+        {"q = '*IDN? 1'\n", "*IDN? 1", "upper-case command"},
+        {"wx.StaticText(self, label='READ ONLY')\n", "READ ONLY", ""},
+        {"t = 'Read only'\n", "Read only", ""},
         // code, markup and data-file content
+        {"t = 'GREETING_NAME = %r\\n'\n", "GREETING_NAME = %r\n", "code template"},
         {"t = 'def %s(self):\\n    return %r\\n' % (n, v)\n", "def %s(self):\n    return %r\n", "code template"},
         {"t = 'class {name}(Base):\\n    pass\\n'\n", "class {name}(Base):\n    pass\n", "code template"},
         {"t = 'import %s' % m\n", "import %s", "code template"},
