@@ -10,6 +10,7 @@
 #include "app/i18n.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
+#include "scanner/text_case.hpp"
 #include "scanner/tree.hpp"
 #include "text/format.hpp"
 #include "text/regex.hpp"
@@ -95,14 +96,24 @@ std::string_view callee_module(std::string_view dotted) {
     return dot == std::string_view::npos ? std::string_view{} : dotted.substr(0, dot);
 }
 
+// A stream named as the console is (sys.stdout, self.stream, console, tty): what goes there
+// is interface text.
+bool names_console(std::string_view name) {
+    if (in_table(CONSOLE_STREAM_NAMES, name)) return true;
+    const std::string lower = lower_text(name);
+    return contains_any(lower, CONSOLE_NAME_PARTS);
+}
+
+bool names_console(const Node* stream) {
+    if (!stream) return false;
+    if (stream->kind == Kind::Name) return names_console(tree::name_id(*stream));
+    if (stream->kind == Kind::Attribute) return names_console(tree::attribute_attr(*stream));
+    return false;
+}
+
 bool receiver_is_console(const Node& call) {
     const Node* f = tree::node_at(call, tree::Call_func);
-    if (!f || f->kind != Kind::Attribute) return false;
-    const Node* r = tree::node_at(*f, tree::Attribute_value);
-    if (!r) return false;
-    if (r->kind == Kind::Name) return in_table(CONSOLE_STREAM_NAMES, tree::name_id(*r));
-    if (r->kind == Kind::Attribute) return in_table(CONSOLE_STREAM_NAMES, tree::attribute_attr(*r));
-    return false;
+    return f && f->kind == Kind::Attribute && names_console(tree::node_at(*f, tree::Attribute_value));
 }
 
 // `print(..., file=f)` to anything but the console writes file content.
@@ -111,10 +122,7 @@ bool prints_to_file(const Node& call) {
     for (const Node* kw : tree::list_at(call, tree::Call_keywords)) {
         if (!kw || tree::ident_at(*kw, tree::keyword_arg) != "file") continue;
         const Node* v = tree::node_at(*kw, tree::keyword_value);
-        if (!v) return false;
-        if (v->kind == Kind::Name) return !in_table(CONSOLE_STREAM_NAMES, tree::name_id(*v));
-        if (v->kind == Kind::Attribute) return !in_table(CONSOLE_STREAM_NAMES, tree::attribute_attr(*v));
-        return true;
+        return v && !names_console(v);
     }
     return false;
 }
@@ -212,7 +220,8 @@ bool looks_like_code_line(std::string_view line) {
     static const text::Regex assignment(
         R"(^\s*(?:self\.)?(?:[a-z_][\w.]*|[A-Z][A-Z0-9]*_[A-Z0-9_]+)(?:\[[^\]]*\])?\s*[-+*/|&]?=(?!=)\s*\S)");
     static const text::Regex call(R"(^\s*[a-z_][\w]*(?:\.\w+)*\([^()]*(?:\([^()]*\))*[^()]*\)\s*[;,]?\s*$)");
-    static const text::Regex c_like(R"((?:;|\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
+    // A message may end with ";", so only braces and preprocessor lines tell C apart.
+    static const text::Regex c_like(R"((?:\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
     static const text::Regex ini_section(R"(^\s*\[[\w .:-]+\]\s*$)");
     return statement.contains(line) || assignment.contains(line) || call.contains(line) || c_like.contains(line) ||
            ini_section.contains(line);

@@ -97,6 +97,9 @@ TEST(DataUse, PlacesInTheTree) {
         // console output is interface text
         {"sys.stdout.write('Done with it\\n')\n", "Done with it\n", ""},
         {"print('Done with it', file=sys.stderr)\n", "Done with it", ""},
+        {"print('Arguments may be:', file=self.stream)\n", "Arguments may be:", ""},
+        {"self.stream.write('All tests ran')\n", "All tests ran", ""},
+        {"t = 'indices must be integers, not str;'\n", "indices must be integers, not str;", ""},
     };
     for (const Case& c : cases) check(c);
 }
