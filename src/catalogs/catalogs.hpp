@@ -156,7 +156,7 @@ std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
 struct POEditorEntry {
     std::string msgid;
     std::string msgstr = {};
-    std::vector<std::string> comments = {};  // comment lines as they stood; "#~" lines not kept
+    std::vector<std::string> comments = {};  // comment lines, stripped; "#~" lines not kept
     std::string msgid_plural = {};
     std::vector<std::string> plural_values = {};
     bool obsolete = false;  // the block held "#~" lines
