@@ -33,12 +33,6 @@ std::string use_text(std::string_view english, std::string_view name) {
     }
 }
 
-bool is_in(const pyast::NodeList& list, const Node* node) {
-    for (const Node* n : list)
-        if (n == node) return true;
-    return false;
-}
-
 // The expression that carries the literal's value to where it is used: the literal itself,
 // or the display, operation, conditional or string-method call holding it.
 const Node* value_carrier(const Node& literal) {
@@ -127,12 +121,12 @@ bool prints_to_file(const Node& call) {
     return false;
 }
 
-// The use of a value passed to `call`, positionally at `arg_index` or through `keyword`.
-std::optional<std::string> call_use(const Node& call, int arg_index, std::string_view keyword) {
+// The use of a value passed to `call`, positionally (first or later) or through `keyword`.
+std::optional<std::string> call_use(const Node& call, bool first_argument, std::string_view keyword) {
     const std::string_view name = call_name(call);
     if (keyword.empty() && in_table(DATA_LOOKUP_CALL_NAMES, name))
         return use_text("look-up argument of {name}", name);
-    if (keyword.empty() && arg_index == 0 && in_table(DATA_KEY_CALL_NAMES, name))
+    if (keyword.empty() && first_argument && in_table(DATA_KEY_CALL_NAMES, name))
         return use_text("look-up key of {name}", name);
     if (in_table(DATA_CONFIG_CALL_NAMES, name)) return use_text("configuration entry of {name}", name);
     if (in_table(DATA_COLOUR_CALL_NAMES, name)) return use_text("colour or font of {name}", name);
@@ -160,7 +154,7 @@ std::optional<std::string> place_use(const Node& p, std::string_view text) {
         return std::nullopt;
     }
     case Kind::Dict:
-        if (is_in(tree::list_at(*parent, tree::Dict_keys), &p)) return std::string(_("dictionary key"));
+        if (is_key_of(*parent, p)) return std::string(_("dictionary key"));
         return std::nullopt;
     case Kind::keyword: {
         const std::string_view keyword = tree::ident_at(*parent, tree::keyword_arg);
@@ -169,14 +163,14 @@ std::optional<std::string> place_use(const Node& p, std::string_view text) {
             return use_text("internal name keyword {name}", keyword);
         if (in_table(DATA_KEYWORDS, keyword)) return use_text("setting keyword {name}", keyword);
         const Node* call = parent->parent;
-        if (call && call->kind == Kind::Call && !keyword.empty()) return call_use(*call, -1, keyword);
+        if (call && call->kind == Kind::Call && !keyword.empty()) return call_use(*call, false, keyword);
         return std::nullopt;
     }
     case Kind::Call: {
+        // The callee itself is no argument; the first argument is told apart in O(1).
+        if (tree::node_at(*parent, tree::Call_func) == &p) return std::nullopt;
         const pyast::NodeList args = tree::list_at(*parent, tree::Call_args);
-        for (std::size_t i = 0; i < args.size(); ++i)
-            if (args[i] == &p) return call_use(*parent, static_cast<int>(i), {});
-        return std::nullopt;
+        return call_use(*parent, !args.empty() && args[0] == &p, {});
     }
     default: return std::nullopt;
     }
