@@ -182,9 +182,15 @@ const text::Regex& placeholder_pattern() {
     return re;
 }
 
+// The text with each placeholder replaced; most texts hold none and are copied as they are.
+std::string without_placeholders(std::string_view text, std::string_view replacement) {
+    if (text.find_first_of("%{") == std::string_view::npos) return std::string(text);
+    return placeholder_pattern().sub(text, replacement);
+}
+
 // Whether the text, without its placeholders, holds a run of two letters.
 bool has_word(std::string_view text) {
-    const std::string bare = placeholder_pattern().sub(text, " ");
+    const std::string bare = without_placeholders(text, " ");
     std::size_t run = 0, pos = 0;
     while (pos < bare.size()) {
         if (text::is_alpha(text::next_code_point(bare, pos))) {
@@ -217,8 +223,15 @@ bool looks_like_code_line(std::string_view line) {
     // A message may end with ";", so only braces and preprocessor lines tell C apart.
     static const text::Regex c_like(R"((?:\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
     static const text::Regex ini_section(R"(^\s*\[[\w .:-]+\]\s*$)");
-    return statement.contains(line) || assignment.contains(line) || call.contains(line) || c_like.contains(line) ||
-           ini_section.contains(line);
+    // Each pattern needs a mark that is cheap to look for first.
+    const std::string_view body = text::lstrip(line);
+    const std::string_view first_word = body.substr(0, body.find_first_of(" \t:(\n"));
+    if (in_table(CODE_STATEMENT_WORDS, first_word) && statement.contains(line)) return true;
+    if (line.find('=') != std::string_view::npos && assignment.contains(line)) return true;
+    if (line.find('(') != std::string_view::npos && call.contains(line)) return true;
+    if ((line.find_first_of("{}") != std::string_view::npos || body.starts_with("#")) && c_like.contains(line))
+        return true;
+    return body.starts_with("[") && ini_section.contains(line);
 }
 
 // Markup made only of tags, placeholders and spacing, or a document opening.
@@ -234,12 +247,13 @@ bool looks_like_markup(std::string_view stripped) {
 // A header line of a data file: lower-case field names joined by a separator, no blank.
 bool looks_like_data_header(std::string_view stripped) {
     static const text::Regex header(R"(^[a-z_][\w.-]*(?:[,;\t|][a-z_][\w.-]*)+$)");
-    return header.contains(stripped);
+    return stripped.find(' ') == std::string_view::npos && stripped.find_first_of(",;\t|") != std::string_view::npos &&
+           header.contains(stripped);
 }
 
 // Code, markup or file content the program writes, told from the text alone.
 std::optional<std::string> content_use(std::string_view text) {
-    const std::string named = placeholder_pattern().sub(text, "x");
+    const std::string named = without_placeholders(text, "x");
     const std::string_view stripped = text::strip(named);
     if (looks_like_markup(stripped)) return std::string(_("markup template"));
     if (looks_like_data_header(stripped)) return std::string(_("data-file header"));
@@ -268,7 +282,9 @@ std::optional<std::string> content_use(std::string_view text) {
 // "*IDN?"), as no window or message spells its text.
 bool looks_like_upper_case_command(std::string_view text) {
     static const text::Regex command(R"(^\*?[A-Z][A-Z0-9]*(?:[ :*?#/_.-]+[A-Z0-9]+)*[ :*?#/_.-]*$)");
-    const std::string bare = placeholder_pattern().sub(text, " ");
+    for (char c : text)
+        if (c >= 'a' && c <= 'z' && text.find('%') == std::string_view::npos) return false;
+    const std::string bare = without_placeholders(text, " ");
     const std::string_view stripped = text::strip(bare);
     return stripped.find(' ') != std::string_view::npos && command.contains(stripped);
 }
