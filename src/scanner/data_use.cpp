@@ -213,10 +213,14 @@ bool is_lower_identifier_word(std::string_view s) {
 // that ends as Python or C statements end, an assignment or call of a lower-case name, a
 // statement of C, a preprocessor line, a section header of an INI file.
 bool looks_like_code_line(std::string_view line) {
+    // Statement words are English words too: what follows them must read as an expression
+    // ("return x", "raise Error(x)", "if a == b:"), never as more words ("return to the menu").
     static const text::Regex statement(
         R"(^\s*(?:(?:def|class)\s+\w+\s*[(:]|(?:import|from)\s+[\w.]+(?:\s+import\s+[\w.*, ()]+)?\s*$|)"
-        R"((?:if|elif|while|for|with|try|except|else|finally)\b[^\n]*:\s*(?:#.*)?$|)"
-        R"((?:return|raise|yield|assert|lambda|global|pass)\b(?:\s+[\w.(\[{'"-][^\n]*)?\s*$))");
+        R"((?:try|else|finally)\s*:|except\b[^\n]*:\s*$|for\s+[\w, ()]+\s+in\s+[^\n]+:\s*$|)"
+        R"((?:if|elif|while)\s+(?:not\s+)?[\w.]+(?:\([^\n]*\))?(?:\s*(?:==|!=|<=|>=|<|>|in|is|and|or)\s*[^\n]+)?:\s*$|)"
+        R"(with\s+[\w.]+\([^\n]*\)(?:\s+as\s+\w+)?\s*:\s*$|)"
+        R"((?:return|raise|yield|assert|global|pass|lambda)(?:\s+(?:[a-z]|[\w.]*[^\w\s][^\n]*|[\w.]+\s*[-+*/%<>=!,(\[][^\n]*))?\s*$))");
     static const text::Regex assignment(
         R"(^\s*(?:self\.)?(?:[a-z_][\w.]*|[A-Z][A-Z0-9]*_[A-Z0-9_]+)(?:\[[^\]]*\])?\s*[-+*/|&]?=(?!=)\s*\S)");
     static const text::Regex call(R"(^\s*[a-z_][\w]*(?:\.\w+)*\([^()]*(?:\([^()]*\))*[^()]*\)\s*[;,]?\s*$)");

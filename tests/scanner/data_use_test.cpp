@@ -149,6 +149,14 @@ TEST(DataUse, TextsThatCannotBeInterface) {
         {"t = 'Yes, No'\n", "Yes, No", ""},
         {"wx.MessageBox('Saved; you may close it.')\n", "Saved; you may close it.", ""},
         {"t = 'Return to the menu'\n", "Return to the menu", ""},
+        {"t = 'return to the menu'\n", "return to the menu", ""},
+        {"t = 'global variable'\n", "global variable", ""},
+        {"t = 'for more details, see:'\n", "for more details, see:", ""},
+        {"t = 'if you want:'\n", "if you want:", ""},
+        {"t = 'if %s == %r:' % (a, b)\n", "if %s == %r:", "code template"},
+        {"t = 'raise %s(%r)' % (a, b)\n", "raise %s(%r)", "code template"},
+        {"t = 'for %s in range(3):' % a\n", "for %s in range(3):", "code template"},
+        {"t = 'with open(%r) as f:' % a\n", "with open(%r) as f:", "code template"},
     };
     for (const Case& c : cases) check(c);
 }
