@@ -12,6 +12,12 @@
 #include "text/error.hpp"
 #include "text/unicode.hpp"
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace lingwell::output {
@@ -31,6 +37,81 @@ std::string comparable(const fs::path& p) {
     return text::lower(path_text(p));
 #else
     return path_text(p);
+#endif
+}
+
+// Copies one regular file to a new path. On Linux the copy is made by the kernel
+// (copy_file_range), which shares the blocks where the file system can (reflinks on Btrfs and
+// XFS), so backups and outputs of a large project cost little there; the new file is opened
+// with O_EXCL and O_NOFOLLOW, so it can never land behind a link. Elsewhere the library copy.
+bool copy_regular_file(const fs::path& src, const fs::path& dst, std::error_code& ec) {
+#ifdef __linux__
+    ec.clear();
+    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        ec.assign(errno, std::generic_category());
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(in, &info) != 0) {
+        ec.assign(errno, std::generic_category());
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777);
+    if (out < 0) {
+        ec.assign(errno, std::generic_category());
+        ::close(in);
+        return false;
+    }
+    bool kernel = true;
+    off_t left = info.st_size;
+    while (left > 0) {
+        const ssize_t n = kernel ? ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0) : -1;
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        if (n == 0) break;  // the file shrank while it was copied
+        if (kernel && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            kernel = false;  // not between these file systems: plain reads and writes
+        }
+        if (!kernel) {
+            char buf[1 << 16];
+            const ssize_t r = ::read(in, buf, sizeof buf);
+            if (r == 0) break;
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                ec.assign(errno, std::generic_category());
+                break;
+            }
+            for (ssize_t done = 0; done < r;) {
+                const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(r - done));
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    ec.assign(errno, std::generic_category());
+                    break;
+                }
+                done += w;
+            }
+            if (ec) break;
+            left -= r;
+            continue;
+        }
+        if (errno == EINTR) continue;
+        ec.assign(errno, std::generic_category());
+        break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !ec) ec.assign(errno, std::generic_category());
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(dst, ignored);
+        return false;
+    }
+    return true;
+#else
+    return fs::copy_file(src, dst, fs::copy_options::none, ec);
 #endif
 }
 
@@ -83,7 +164,7 @@ void copy_tree(const fs::path& from, const fs::path& to) {
             if (!fs::create_directory(dst, ec)) fail("Could not create", dst, ec ? ec : std::make_error_code(std::errc::file_exists));
             folders.emplace_back(src, dst);
         } else {
-            if (!fs::copy_file(src, dst, fs::copy_options::none, ec)) fail("Could not copy", src, ec);
+            if (!copy_regular_file(src, dst, ec)) fail("Could not copy", src, ec);
             auto time = fs::last_write_time(src, ec);
             if (!ec) fs::last_write_time(dst, time, ec);
             if (ec) fail("Could not copy the time of", src, ec);
@@ -107,7 +188,7 @@ void remove_entry(const fs::path& p) {
 
 void copy_file_with_time(const fs::path& src, const fs::path& dst) {
     std::error_code ec;
-    if (!fs::copy_file(src, dst, fs::copy_options::none, ec)) fail("Could not copy", src, ec);
+    if (!copy_regular_file(src, dst, ec)) fail("Could not copy", src, ec);
     auto time = fs::last_write_time(src, ec);
     if (!ec) fs::last_write_time(dst, time, ec);
     if (ec) fail("Could not copy the time of", src, ec);
