@@ -47,14 +47,16 @@ std::string comparable(const fs::path& p) {
 bool copy_regular_file(const fs::path& src, const fs::path& dst, std::error_code& ec) {
 #ifdef __linux__
     ec.clear();
-    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe among the files must fail the copy, not wait for a writer.
+    const int in = ::open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         ec.assign(errno, std::generic_category());
         return false;
     }
     struct stat info {};
-    if (::fstat(in, &info) != 0) {
-        ec.assign(errno, std::generic_category());
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ec = S_ISREG(info.st_mode) ? std::error_code(errno, std::generic_category())
+                                   : std::make_error_code(std::errc::not_supported);
         ::close(in);
         return false;
     }
