@@ -8,16 +8,42 @@
 #include "catalogs/po_fields.hpp"
 #include "model/tables.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 
 namespace {
 
+// po_escape, with each byte that is not part of valid UTF-8 as an octal escape: an entry read
+// from "\377" escapes is written back as it was read, and the file stays UTF-8 text that the
+// editor can open again (and the compile can point at).
+std::string escape_for_editor(std::string_view value) {
+    std::string escaped = po_escape(value);
+    if (text::is_valid_utf8(escaped)) return escaped;
+    std::string out;
+    std::string_view rest = escaped;
+    while (!rest.empty()) {
+        const std::size_t bad = text::first_invalid_utf8(rest);
+        if (bad == std::string_view::npos) {
+            out += rest;
+            break;
+        }
+        out += rest.substr(0, bad);
+        const auto byte = static_cast<unsigned char>(rest[bad]);
+        out += '\\';
+        out += static_cast<char>('0' + (byte >> 6));
+        out += static_cast<char>('0' + ((byte >> 3) & 7));
+        out += static_cast<char>('0' + (byte & 7));
+        rest.remove_prefix(bad + 1);
+    }
+    return out;
+}
+
 void append_quoted(std::string& out, std::string_view keyword, std::string_view value) {
     if (!out.empty()) out += '\n';
     out += keyword;
     out += " \"";
-    out += po_escape(value);
+    out += escape_for_editor(value);
     out += '"';
 }
 
@@ -38,7 +64,8 @@ std::string comment_lines(const POEditorEntry& entry) {
 
 std::vector<POEditorEntry> po_parse_editor_entries(std::string_view text) {
     std::vector<POEditorEntry> entries;
-    std::string whole(text::strip(text));
+    // Not stripped: the first line's indentation is part of its comment, as on every other line.
+    std::string whole(text);
     whole += '\n';
     for (std::string_view block : detail::split_blocks(whole)) {
         if (text::strip(block).empty()) continue;
@@ -86,15 +113,15 @@ std::string po_entry_to_text(const POEditorEntry& entry) {
 }
 
 std::string po_entries_to_text(const std::vector<POEditorEntry>& entries) {
-    // One singular entry keeps the empty msgid: the first with a header text, else the first
-    // without msgid. The others keep their comment lines only, since a second empty msgid would
-    // take the header's place when the file is compiled (and msgfmt rejects it).
+    // One singular entry keeps the empty msgid: the first with a header text. The others keep
+    // their comment lines only, since a second empty msgid would take the header's place when
+    // the file is compiled (and msgfmt rejects it). An empty header is not written: read back,
+    // it is a block of comments like those the others leave, and the next round trip could not
+    // tell which of them was the header.
     std::size_t header = entries.size();
     for (std::size_t i = 0; i < entries.size() && header == entries.size(); ++i)
         if (is_header_like(entries[i]) && entries[i].msgid_plural.empty() && !entries[i].msgstr.empty())
             header = i;
-    for (std::size_t i = 0; i < entries.size() && header == entries.size(); ++i)
-        if (is_header_like(entries[i]) && entries[i].msgid_plural.empty()) header = i;
 
     std::string out;
     bool first = true;

@@ -7,6 +7,7 @@
 
 #include "catalogs/catalogs.hpp"
 #include "test_support.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 namespace {
@@ -93,9 +94,9 @@ TEST(EditorEntries, OnlyOneEntryKeepsTheEmptyMsgid) {
               "msgid \"A\"\nmsgstr \"B\"\n\n"
               "# stray\n\n"
               "# only a comment\n");
-    // Without a header text, the first entry without msgid is the header.
-    EXPECT_EQ(po_entries_to_text({{"", "", {"# c"}}, {"", "", {"# d"}}, {"", ""}}),
-              "# c\nmsgid \"\"\nmsgstr \"\"\n\n# d\n");
+    // Without a header text no entry is written as the header: an empty one read back is a
+    // block of comments like the others, and a second round trip could not find it again.
+    EXPECT_EQ(po_entries_to_text({{"", "", {"# c"}}, {"", "", {"# d"}}, {"", ""}}), "# c\n\n# d\n");
     EXPECT_EQ(po_entries_to_text({}), "\n");
     // A plural entry without msgid is a second empty msgid too (msgfmt calls it a duplicate of
     // the header); an entry with a context and no msgid has a key of its own and stays.
@@ -110,6 +111,29 @@ TEST(EditorEntries, OnlyOneEntryKeepsTheEmptyMsgid) {
               "msgctxt \"m\"\nmsgid \"\"\nmsgstr \"y\"\n");
     EXPECT_EQ(po_entries_to_text({{"", "", {}, "p", {"x"}}, {"", "H: 1\n"}}),
               "msgid \"\"\nmsgstr \"H: 1\\n\"\n");
+}
+
+// What the editor writes, read back and written again, is the same text: no header appears,
+// no indentation goes, and a text that is not UTF-8 keeps its escapes (the file stays UTF-8).
+TEST(EditorEntries, ASecondRoundTripChangesNothing) {
+    const std::string cases[] = {
+        // a plural entry without msgid, left as its comments, once no singular header exists
+        "msgid_plural \"p\"\nmsgstr[1] \"x\"\n#\n\nmsgid \"a\"\nmsgstr \"b\"\n",
+        " # indented first comment\nmsgid \"a\"\nmsgstr \"\"\n",
+        "# c\nmsgid \"\"\nmsgstr \"\"\n\n#. e\nmsgstr \"H: 1\\n\"\n",
+        "msgid\n\n # ind\nmsgstr[0] \"f\"\n\nmsgid \"\"\n",
+        "msgid \"a\"\nmsgstr \"\\377\\376x\"\n\nmsgid \"\\303\"\nmsgstr \"\\303\\251 \\355\\240\\200\"\n",
+    };
+    for (const std::string& po : cases) {
+        SCOPED_TRACE(po);
+        const std::string once = po_entries_to_text(po_parse_editor_entries(po));
+        EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(once)), once);
+        EXPECT_TRUE(text::is_valid_utf8(once)) << once;
+    }
+    const Entries bad = po_parse_editor_entries("msgid \"a\"\nmsgstr \"\\377\\376x\"\n");
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].msgstr, "\xFF\xFEx");
+    EXPECT_EQ(po_entries_to_text(bad), "msgid \"a\"\nmsgstr \"\\377\\376x\"\n");
 }
 
 class EditorGnuFiles : public ScratchDir {};
