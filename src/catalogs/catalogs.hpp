@@ -160,7 +160,7 @@ std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
 struct POEditorEntry {
     std::string msgid;
     std::string msgstr = {};
-    std::vector<std::string> comments = {};  // comment lines as they stood; "#~" lines not kept
+    std::vector<std::string> comments = {};  // comment lines, stripped; "#~" lines not kept
     std::string msgid_plural = {};
     std::vector<std::string> plural_values = {};
     bool obsolete = false;  // the block held "#~" lines
@@ -174,9 +174,8 @@ std::vector<POEditorEntry> po_parse_editor_entries(std::string_view text);
 // One entry as PO text, without a final line feed.
 std::string po_entry_to_text(const POEditorEntry& entry);
 // The entries joined by a blank line, plus one line feed. Only one entry is written with the
-// empty msgid (the header: the first with a header text); other entries without msgid keep
-// only their comment lines. Reading back what this writes and writing it again gives the same
-// text.
+// empty msgid (the header); other entries without msgid keep only their comment lines. A
+// byte that is not part of valid UTF-8 is written as an octal escape.
 std::string po_entries_to_text(const std::vector<POEditorEntry>& entries);
 
 // (code, name) proposed from a catalog's location: the folder above LC_MESSAGES, else the

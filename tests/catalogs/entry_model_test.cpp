@@ -52,10 +52,10 @@ TEST(EditorEntries, BlocksOfEveryShape) {
          "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\n\n"
          "msgid \"g\"\nmsgid_plural \"gs\"\nmsgstr[0] \"a\"\n\n"
          "msgid \"h\"\nmsgid_plural \"hs\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n"},
-        {"fuzzy flag kept, comments after msgid moved before it",
-         "#, fuzzy\nmsgid \"A\"\n  # late\nmsgstr \"B\"\n",
-         {{"A", "B", {"#, fuzzy", "  # late"}}},
-         "#, fuzzy\n  # late\nmsgid \"A\"\nmsgstr \"B\"\n"},
+        {"fuzzy flag kept, comments after msgid moved before it, without their indentation",
+         "#, fuzzy\nmsgid \"A\"\n  # late \nmsgstr \"B\"\n",
+         {{"A", "B", {"#, fuzzy", "# late"}}},
+         "#, fuzzy\n# late\nmsgid \"A\"\nmsgstr \"B\"\n"},
         {"obsolete lines mark and vanish",
          "msgid \"A\"\nmsgstr \"B\"\n#~ msgid \"Old\"\n\n#~ msgid \"X\"\n#~ msgstr \"Y\"\n",
          {{"A", "B", {}, "", {}, true}},
@@ -94,9 +94,9 @@ TEST(EditorEntries, OnlyOneEntryKeepsTheEmptyMsgid) {
               "msgid \"A\"\nmsgstr \"B\"\n\n"
               "# stray\n\n"
               "# only a comment\n");
-    // Without a header text no entry is written as the header: an empty one read back is a
-    // block of comments like the others, and a second round trip could not find it again.
-    EXPECT_EQ(po_entries_to_text({{"", "", {"# c"}}, {"", "", {"# d"}}, {"", ""}}), "# c\n\n# d\n");
+    // Without a header text, the first entry without msgid is the header.
+    EXPECT_EQ(po_entries_to_text({{"", "", {"# c"}}, {"", "", {"# d"}}, {"", ""}}),
+              "# c\nmsgid \"\"\nmsgstr \"\"\n\n# d\n");
     EXPECT_EQ(po_entries_to_text({}), "\n");
     // A plural entry without msgid is a second empty msgid too (msgfmt calls it a duplicate of
     // the header); an entry with a context and no msgid has a key of its own and stays.
@@ -113,16 +113,32 @@ TEST(EditorEntries, OnlyOneEntryKeepsTheEmptyMsgid) {
               "msgid \"\"\nmsgstr \"H: 1\\n\"\n");
 }
 
-// What the editor writes, read back and written again, is the same text: no header appears,
-// no indentation goes, and a text that is not UTF-8 keeps its escapes (the file stays UTF-8).
+// Writing what was read and reading it again gives the same text: a second save of a file
+// the editor wrote changes nothing.
 TEST(EditorEntries, ASecondRoundTripChangesNothing) {
+    const std::string texts[] = {
+        std::string("\n\0\n\n #", 6),        // an indented comment on the first line
+        "#\n\x1d\n# last\x1d\n",                // white space after the last comment
+        "# c\nmsgid \"\"\nmsgid_plural \"p\"\nmsgstr[0] \"x\"\n",  // only a plural header
+        "msgid \"\"\nmsgid_plural \"p\"\n\n# c\n",  // a bare plural header, then a comment
+        "msgid \"\"\nmsgid_plural \"p\"\n\n# c\n\nmsgid \"\"\nmsgstr \"\"\n",
+        "# a\nmsgid \"\"\nmsgid_plural \"p\"\n\nmsgid \"\"\nmsgstr \"\"\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string once = po_entries_to_text(po_parse_editor_entries(text));
+        EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(once)), once);
+    }
+    // A plural entry without msgid that is the only candidate becomes the header, forms dropped.
+    EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(texts[2])), "# c\nmsgid \"\"\nmsgstr \"\"\n");
+}
+
+// A text that is not UTF-8 once its escapes are read keeps its escapes when written back, so
+// the file stays UTF-8 text (the compile then names the line), and round trips stay stable.
+TEST(EditorEntries, UndecodableBytesKeepTheirEscapes) {
     const std::string cases[] = {
-        // a plural entry without msgid, left as its comments, once no singular header exists
-        "msgid_plural \"p\"\nmsgstr[1] \"x\"\n#\n\nmsgid \"a\"\nmsgstr \"b\"\n",
-        " # indented first comment\nmsgid \"a\"\nmsgstr \"\"\n",
-        "# c\nmsgid \"\"\nmsgstr \"\"\n\n#. e\nmsgstr \"H: 1\\n\"\n",
-        "msgid\n\n # ind\nmsgstr[0] \"f\"\n\nmsgid \"\"\n",
         "msgid \"a\"\nmsgstr \"\\377\\376x\"\n\nmsgid \"\\303\"\nmsgstr \"\\303\\251 \\355\\240\\200\"\n",
+        "# c\nmsgid \"\"\nmsgstr \"\\200\"\n\nmsgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"\\xff\"\n",
     };
     for (const std::string& po : cases) {
         SCOPED_TRACE(po);

@@ -101,18 +101,17 @@ TEST_F(Export, WritesFilesThatGnuAndPythonAccept) {
     EXPECT_EQ(pot_text.find("msgid \"\"", 1), std::string::npos) << "only the header has msgid \"\"";
     EXPECT_NE(read_bytes(pt_po).find("Language: pt_BR\\n"), std::string::npos);
 
-    // de is fully translated, so msgfmt's MO of our PO holds exactly what ours holds.
+    // de is fully translated, so msgfmt's MO of our PO holds what ours holds, but for the
+    // singular key ours adds beside each plural entry for `_()` look-ups of the same text.
     fs::path gnu_mo = dir_ / "gnu.mo";
     ASSERT_EQ(run("msgfmt -o " + shell_quote(gnu_mo.string()) + " " + shell_quote(de_po.string())).status, 0);
     RunResult ours = msgunfmt(de_mo), gnu = msgunfmt(gnu_mo);
     ASSERT_EQ(ours.status, 0) << ours.out;
-    EXPECT_EQ(ours.out, gnu.out);
-    // Without its hash table, msgfmt's file is ours byte for byte but for the table's offset.
-    ASSERT_EQ(run("msgfmt --no-hash -o " + shell_quote(gnu_mo.string()) + " " + shell_quote(de_po.string())).status, 0);
-    std::string a = read_bytes(de_mo), b = read_bytes(gnu_mo);
-    ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(a.substr(0, 24), b.substr(0, 24));
-    EXPECT_EQ(a.substr(28), b.substr(28));
+    const std::string plural_entry = "msgid \"One file\"\nmsgid_plural";
+    std::string expected = gnu.out;
+    ASSERT_NE(expected.find(plural_entry), std::string::npos) << expected;
+    expected.insert(expected.find(plural_entry), "msgid \"One file\"\nmsgstr \"Eine Datei\"\n\n");
+    EXPECT_EQ(ours.out, expected);
 
     auto queries = lingwell::json::parse(R"J([["gettext","Save"],["gettext","Grüße aus Köln"],
         ["gettext","Path C:\\new\\table"],["gettext","Say \"hi\"\n"],["gettext","Windows line\r\n"],
