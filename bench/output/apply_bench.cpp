@@ -1,6 +1,7 @@
 // Times write_generated_project on a project folder of many data files and modules: the first
 // write (everything copied), a repeated write with nothing changed (the backup of the previous
-// output, then only the rewritten modules and catalogs), and the backup copy alone.
+// output, then only the rewritten modules and catalogs), the backup copy alone, and the folder
+// copy alone into an empty folder and again with nothing changed.
 // Usage: bench_apply [DATA_FILES] [FILE_KB] [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -86,12 +87,25 @@ int main(int argc, char** argv) {
         output::backup_existing_output(state);
         backup.push_back(ms_since(start));
     }
+    // The folder copy alone, into a folder of its own: everything, then nothing changed.
+    const fs::path mirror = dir / "mirror";
+    fs::create_directories(mirror);
+    auto start = Clock::now();
+    output::sync_tree(root, mirror, {}, {});
+    const double sync_full = ms_since(start);
+    std::vector<double> sync_again;
+    for (int r = 0; r < runs; ++r) {
+        start = Clock::now();
+        output::sync_tree(root, mirror, {}, {});
+        sync_again.push_back(ms_since(start));
+    }
     const double mb = static_cast<double>(data_files) * file_kb / 1024.0;
     std::printf("project: %d data files of %d KB (%.0f MB) and %d modules\n", data_files, file_kb, mb, modules);
     std::printf("first apply (full copy):          %8.1f ms\n", first);
     std::printf("repeated apply, nothing changed:  %8.1f ms (median of %d)\n", median(repeated), runs);
     std::printf("  of which the backup copy:       %8.1f ms\n", median(backup));
-    std::printf("  so the copy of the project:     %8.1f ms\n", median(repeated) - median(backup));
+    std::printf("folder copy alone, into an empty folder: %8.1f ms\n", sync_full);
+    std::printf("folder copy alone, nothing changed:      %8.1f ms\n", median(sync_again));
     (void)out;
     std::error_code ec;
     fs::remove_all(dir, ec);
