@@ -1,5 +1,6 @@
 // The languages screen's commands: add, open, rename and delete a language, its pop-up menu,
 // and the import of a PO file's translations into the selected language.
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -19,16 +20,13 @@ namespace lingwell::ui {
 
 namespace {
 
-// Whether `code` may name a language of `languages` other than `except`: a usable catalog
-// folder name that no other language's catalog folder already has (pt-BR and pt_BR share one).
-// Tells the user why not.
-bool code_is_free(const OrderedMap<Language>& languages, const std::string& code, const Language* except) {
-    if (!is_valid_language_code(code)) {
-        wxMessageBox(tr("The language code must be one folder name made of letters, digits, \"_\", \"@\", \".\" and "
-                        "\"-\", such as de or pt_BR."),
-                     tr("Language"), wxOK | wxICON_ERROR);
-        return false;
-    }
+// Why `code` may not name a language of `languages` other than `except`, or "": it must be a
+// usable catalog folder name that no other language's catalog folder already has (pt-BR and
+// pt_BR share one).
+std::string code_refusal(const OrderedMap<Language>& languages, const std::string& code, const Language* except) {
+    if (!is_valid_language_code(code))
+        return lingwell::_("The language code must be one folder name made of letters, digits, \"_\", \"@\", \".\" and "
+                           "\"-\", such as de or pt_BR.");
     const std::string folder = catalogs::language_folder_name(code);
     for (const auto& [key, language] : languages) {
         if (&language == except) continue;
@@ -38,14 +36,19 @@ bool code_is_free(const OrderedMap<Language>& languages, const std::string& code
         } catch (const std::exception&) {
             other = language.code;
         }
-        if (other == folder || language.code == code) {
-            wxMessageBox(wx(fill_placeholder(lingwell::_("The project already has a language with the code {code}."),
-                                             "{code}", language.code)),
-                         tr("Language"), wxOK | wxICON_ERROR);
-            return false;
-        }
+        if (other == folder || language.code == code)
+            return fill_placeholder(lingwell::_("The project already has a language with the code {code}."), "{code}",
+                                    language.code);
     }
-    return true;
+    return {};
+}
+
+// The same check, telling the user why not.
+bool code_is_free(const OrderedMap<Language>& languages, const std::string& code, const Language* except) {
+    const std::string refusal = code_refusal(languages, code, except);
+    if (refusal.empty()) return true;
+    wxMessageBox(wx(refusal), tr("Language"), wxOK | wxICON_ERROR);
+    return false;
 }
 
 }  // namespace
@@ -55,6 +58,7 @@ void LingwellFrame::on_add_language(wxCommandEvent&) {
     int result = wxID_CANCEL;
     {
         AddLanguageDialog dialog(this);
+        dialog.code_refusal = [this](const std::string& code) { return code_refusal(state->languages, code, nullptr); };
         result = dialog.ShowModal();
         values = dialog.values();
     }
@@ -81,6 +85,10 @@ void LingwellFrame::on_rename_language(wxCommandEvent&) {
     int result = wxID_CANCEL;
     {
         AddLanguageDialog dialog(this, language->code, language->name);
+        const std::string renamed = language->code;
+        dialog.code_refusal = [this, renamed](const std::string& code) {
+            return code_refusal(state->languages, code, state->languages.find(renamed));
+        };
         result = dialog.ShowModal();
         values = dialog.values();
     }
@@ -102,7 +110,9 @@ void LingwellFrame::on_rename_language(wxCommandEvent&) {
 void LingwellFrame::on_delete_language(wxCommandEvent&) {
     Language* language = selected_language();
     if (language == nullptr) return;
-    if (wxMessageBox(tr("Delete this language?"), tr("Confirm"), wxYES_NO | wxICON_QUESTION) != wxYES) return;
+    // No is the default: Enter must not delete a language's translations.
+    const wxString question = tr("Delete this language?") + wx("\n\n" + language->code + ": " + language->name);
+    if (wxMessageBox(question, tr("Confirm"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES) return;
     state->languages.erase(language->code);
     populate_languages();
 }
@@ -121,7 +131,14 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
         if (chooser.ShowModal() != wxID_OK) return;
         chosen = chooser.GetPath();
     }
-    const OrderedMap<std::string> imported = catalogs::parse_po(platform::path_from_utf8(utf8(chosen)));
+    OrderedMap<std::string> imported;
+    try {
+        imported = catalogs::parse_po(platform::path_from_utf8(utf8(chosen)));
+    } catch (const std::exception& e) {
+        // Unreadable, or not UTF-8: the language is left as it was.
+        wxMessageBox(wx(e.what()), tr("Import failed"), wxOK | wxICON_ERROR);
+        return;
+    }
     // The chooser ran a modal loop; look the language up again.
     language = state->languages.find(code);
     if (language == nullptr) return;
@@ -133,7 +150,17 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
         language->translations.insert_or_assign(english, translation);
         ++taken;
     }
-    state->save();
+    try {
+        state->save();
+    } catch (const std::exception& e) {
+        // The imported translations stay in the window, unsaved; Save can try again.
+        wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations, but the project was not saved:"),
+                                         "{value}", std::to_string(taken)) +
+                        "\n" + e.what()),
+                     tr("Save failed"), wxOK | wxICON_ERROR);
+        return;
+    }
+    mark_saved();
     wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations."), "{value}", std::to_string(taken))),
                  tr("Imported"), wxOK | wxICON_INFORMATION);
 }
