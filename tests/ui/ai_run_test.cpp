@@ -247,6 +247,29 @@ TEST_F(ai_run, CancelStopsTheRunAtOnce) {
     EXPECT_EQ(german().translations.size(), 30u);
 }
 
+// Closing the window during a request that never answers: the exchange is aborted and the
+// window is gone within a second, with nothing saved.
+TEST_F(ai_run, ClosingDuringAHangingRequestEndsAtOnce) {
+    ModalAnswers answers;
+    ASSERT_TRUE(set_api_key("OpenAI", "sk-test-openai"));
+    write_settings(R"({"ai_provider": "OpenAI"})");
+    set_texts(3);
+    server.export_environment(60000);
+    server.reply("*", json::parse(R"({"hang": true})"));
+    const std::filesystem::path cache = *frame->state->project_path();
+    frame->mark_saved();
+    show();
+    press("Translate using AI");
+    ASSERT_TRUE(wait_until([&] { return server.requests().size() == 1; }, std::chrono::milliseconds(10000)));
+    const auto closing = std::chrono::steady_clock::now();
+    frame->Close();
+    ASSERT_TRUE(wait_until([&] { return !ref; }));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(cache));
+}
+
 TEST_F(ai_run, SettingsCancelledStartsNothingAndNoKeyFailsTheRun) {
     ModalAnswers answers;
     set_credential_store(nullptr);  // no key anywhere
