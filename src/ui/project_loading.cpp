@@ -18,6 +18,7 @@
 #include "text/error.hpp"
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/frame.hpp"
+#include "ui/widgets/chooser_folder.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -84,16 +85,19 @@ std::string failure_text(std::exception_ptr failure) {
 // still running: refuse_while_busy tells the user.
 void LingwellFrame::on_load_file(wxCommandEvent&) {
     if (refuse_while_busy()) return;
-    wxFileDialog chooser(this, tr("Choose a Python file"), wxString(), wxString(),
+    wxFileDialog chooser(this, tr("Choose a Python file"), chooser_start_folder(), wxString(),
                          tr("Python files (*.py)|*.py|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK) return;
+    remember_chooser_folder(chooser.GetPath(), false);
     load_root(platform::path_from_utf8(utf8(chooser.GetPath())), true);
 }
 
 void LingwellFrame::on_load_folder(wxCommandEvent&) {
     if (refuse_while_busy()) return;
-    wxDirDialog chooser(this, tr("Choose a project folder"), wxString(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog chooser(this, tr("Choose a project folder"), chooser_start_folder(),
+                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK) return;
+    remember_chooser_folder(chooser.GetPath(), true);
     load_root(platform::path_from_utf8(utf8(chooser.GetPath())), false);
 }
 

@@ -19,7 +19,7 @@ void LingwellFrame::on_finding_focused(wxCommandEvent& event) {
     event.Skip();
 }
 
-void LingwellFrame::on_findings_context(wxCommandEvent&) {
+void LingwellFrame::on_findings_context(wxCommandEvent& event) {
     struct Item {
         const char* label;
         bool translated;
@@ -42,7 +42,7 @@ void LingwellFrame::on_findings_context(wxCommandEvent&) {
     }
     // The command runs once the pop-up has closed, not inside its loop: a command that opens a
     // dialog then gets the keyboard as usual.
-    PopupMenu(&menu);
+    PopupMenu(&menu, findings_list->menu_position(event, this));
     if (chosen != nullptr) {
         wxCommandEvent command(wxEVT_MENU);
         (this->*chosen)(command);

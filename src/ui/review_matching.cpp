@@ -14,31 +14,6 @@
 
 namespace lingwell::ui {
 
-namespace {
-
-// Fills every placeholder of the template at once, so braces inside a filled-in value (a
-// finding's text, a file path) are never taken for placeholders.
-std::string fill_in_one_pass(std::string_view templ, std::initializer_list<std::pair<std::string_view, std::string>> values) {
-    std::string out;
-    for (std::size_t at = 0; at < templ.size();) {
-        bool filled = false;
-        if (templ[at] == '{') {
-            for (const auto& [name, value] : values) {
-                if (templ.substr(at, name.size()) == name) {
-                    out += value;
-                    at += name.size();
-                    filled = true;
-                    break;
-                }
-            }
-        }
-        if (!filled) out += templ[at++];
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string describe_matching_findings(const std::vector<StringFinding*>& findings, std::size_t limit) {
     std::string out;
     const std::size_t shown = std::min(limit, findings.size());

@@ -44,6 +44,8 @@ void LingwellFrame::show_review_screen() {
     sort_filter_btn = new wxButton(panel, wxID_ANY, tr("Sort/filter"));
     set_name(sort_filter_btn, wx("Sort/filter"));
     sort_filter_btn->Bind(wxEVT_BUTTON, &LingwellFrame::on_sort_filter_findings, this);
+    // Drawn above the filter box, so reached before it.
+    sort_filter_btn->MoveBeforeInTabOrder(filter_box);
 
     std::vector<VirtualList::Column> columns;
     for (const FindingColumn& column : FINDING_COLUMNS) columns.push_back({wx(column.title), column.width});

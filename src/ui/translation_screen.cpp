@@ -60,6 +60,8 @@ void LingwellFrame::show_translation_screen() {
         },
         false);
     set_name(translation_list, wx("Translations"));
+    // The four columns fit the window; the warnings, last, get all the width that is left.
+    translation_list->fit_columns_to_width();
 
     translation_filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate_translations(); });
     translation_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_edit_translation, this);
