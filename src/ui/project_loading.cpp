@@ -109,7 +109,7 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
                 "I detect you have already got wrapped gettext strings. How do you want to load this project?\n\n"
                 "Yes: diff already applied; extract wrapped strings only for POT/PO work.\n"
                 "No: normal scan; look for additional unwrapped strings too.\nCancel: stop loading.",
-                "Wrapped strings detected");
+                N_("Wrapped strings detected"));
             if (answer == wxCANCEL) return;
             request.wrapped_only = answer == wxYES;
         }
@@ -127,7 +127,7 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
         const int answer = ask(
             "A saved Lingwell review cache exists for this project.\n\n"
             "Yes: rescan source files now.\nNo: use the saved review cache.\nCancel: stop loading.",
-            "Saved review cache found");
+            N_("Saved review cache found"));
         if (answer == wxCANCEL) return;
         request.use_cache = answer == wxNO;
         request.keep_cache_languages = answer == wxYES;

@@ -26,13 +26,13 @@ void LingwellFrame::on_findings_context(wxCommandEvent& event) {
         void (LingwellFrame::*handler)(wxCommandEvent&);
     };
     static constexpr Item items[] = {
-        {"View source context", true, &LingwellFrame::on_view_source_context},
+        {N_("View source context"), true, &LingwellFrame::on_view_source_context},
         {"Edit", false, &LingwellFrame::on_edit_finding},
         {"Delete", false, &LingwellFrame::on_delete_finding},
         {"Enable", false, &LingwellFrame::on_enable_finding},
         {"Disable", false, &LingwellFrame::on_disable_finding},
-        {"Toggle use", true, &LingwellFrame::on_toggle_finding},
-        {"Toggle plural", true, &LingwellFrame::on_toggle_plural},
+        {N_("Toggle use"), true, &LingwellFrame::on_toggle_finding},
+        {N_("Toggle plural"), true, &LingwellFrame::on_toggle_plural},
     };
     wxMenu menu;
     void (LingwellFrame::*chosen)(wxCommandEvent&) = nullptr;

@@ -54,14 +54,14 @@ void LingwellFrame::maybe_enable_matching_findings(const std::vector<StringFindi
     const bool one_text = texts.size() == 1;
     const bool one_match = matches.size() == 1;
     const char* message =
-        one_text ? (one_match ? "I found one other disabled instance of:\n\n{text}\n\nLocation: {locations}\n\n"
-                                "Enable it too?"
-                              : "I found {count} other disabled instances of:\n\n{text}\n\nLocations: {locations}\n\n"
-                                "Enable them too?")
-                 : (one_match ? "I found one other disabled matching instance of the selected strings.\n\n"
-                                "Location: {locations}\n\nEnable it too?"
-                              : "I found {count} other disabled matching instances of the selected strings.\n\n"
-                                "Locations: {locations}\n\nEnable them too?");
+        one_text ? (one_match ? N_("I found one other disabled instance of:\n\n{text}\n\nLocation: {locations}\n\n"
+                                   "Enable it too?")
+                              : N_("I found {count} other disabled instances of:\n\n{text}\n\nLocations: {locations}\n\n"
+                                   "Enable them too?"))
+                 : (one_match ? N_("I found one other disabled matching instance of the selected strings.\n\n"
+                                   "Location: {locations}\n\nEnable it too?")
+                              : N_("I found {count} other disabled matching instances of the selected strings.\n\n"
+                                   "Locations: {locations}\n\nEnable them too?"));
     const std::string filled =
         fill_in_one_pass(lingwell::_(message), {{"{text}", *texts.begin()},
                                                 {"{count}", std::to_string(matches.size())},

@@ -70,11 +70,11 @@ void LingwellFrame::show_review_screen() {
         int id;
     };
     const Command commands[] = {
-        {"Add string", wxID_ANY},
-        {"Rescan source", ID_REVIEW_RESCAN_SOURCE},
-        {"Preview diff", ID_REVIEW_PREVIEW_DIFF},
-        {"Apply generated output", ID_REVIEW_APPLY_OUTPUT},
-        {"Languages", ID_REVIEW_LANGUAGES},
+        {N_("Add string"), wxID_ANY},
+        {N_("Rescan source"), ID_REVIEW_RESCAN_SOURCE},
+        {N_("Preview diff"), ID_REVIEW_PREVIEW_DIFF},
+        {N_("Apply generated output"), ID_REVIEW_APPLY_OUTPUT},
+        {N_("Languages"), ID_REVIEW_LANGUAGES},
         {"Cancel", wxID_ANY},
     };
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -67,10 +67,10 @@ void LingwellFrame::show_translation_screen() {
     translation_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_edit_translation, this);
 
     static const CommandButton<LingwellFrame> commands[] = {
-        {"Edit translation", &LingwellFrame::on_edit_translation},
-        {"Translate using AI", &LingwellFrame::on_ai_translate},
-        {"AI settings", &LingwellFrame::on_ai_settings},
-        {"Save", &LingwellFrame::on_save_project},
+        {N_("Edit translation"), &LingwellFrame::on_edit_translation},
+        {N_("Translate using AI"), &LingwellFrame::on_ai_translate},
+        {N_("AI settings"), &LingwellFrame::on_ai_settings},
+        {N_("Save"), &LingwellFrame::on_save_project},
     };
     lay_out_list_screen(title, translation_filter_box, translation_list, commands,
                         &LingwellFrame::populate_translations, &LingwellFrame::show_languages_screen);
