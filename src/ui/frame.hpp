@@ -189,6 +189,7 @@ public:
     void show_languages_screen();
     std::vector<Language*> visible_languages();
     void populate_languages();
+    void show_language_row(const std::string& code);
     Language* selected_language();
 
     // --- Language actions (language_actions.cpp) ---

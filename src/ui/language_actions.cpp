@@ -1,5 +1,6 @@
 // The languages screen's commands: add, open, rename and delete a language, its pop-up menu,
 // and the import of a PO file's translations into the selected language.
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "ui/dialogs/add_language_dialog.hpp"
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/frame.hpp"
+#include "ui/widgets/chooser_folder.hpp"
+#include "ui/widgets/virtual_list.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -69,6 +72,14 @@ void LingwellFrame::on_add_language(wxCommandEvent&) {
     state->languages.insert_or_assign(code, Language{code, name, {}});
     state->current_language_code = code;
     populate_languages();
+    show_language_row(code);
+}
+
+// After an edit the language's row is the selected and focused one.
+void LingwellFrame::show_language_row(const std::string& code) {
+    if (lang_list == nullptr) return;
+    const auto at = std::find(language_rows.begin(), language_rows.end(), code);
+    if (at != language_rows.end()) lang_list->select_row(static_cast<std::size_t>(at - language_rows.begin()));
 }
 
 void LingwellFrame::on_open_language(wxCommandEvent&) {
@@ -105,6 +116,7 @@ void LingwellFrame::on_rename_language(wxCommandEvent&) {
         state->languages.insert_or_assign(code, std::move(moved));
     }
     populate_languages();
+    show_language_row(code);
 }
 
 void LingwellFrame::on_delete_language(wxCommandEvent&) {
@@ -113,8 +125,10 @@ void LingwellFrame::on_delete_language(wxCommandEvent&) {
     // No is the default: Enter must not delete a language's translations.
     const wxString question = tr("Delete this language?") + wx("\n\n" + language->code + ": " + language->name);
     if (wxMessageBox(question, tr("Confirm"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES) return;
+    const std::vector<std::size_t> place = lang_list->selected_rows();
     state->languages.erase(language->code);
     populate_languages();
+    if (!place.empty()) lang_list->select_row(place.front());
 }
 
 void LingwellFrame::on_import_po(wxCommandEvent&) {
@@ -126,9 +140,10 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
     const std::string code = language->code;
     wxString chosen;
     {
-        wxFileDialog chooser(this, tr("Import .po file"), wxString(), wxString(),
+        wxFileDialog chooser(this, tr("Import .po file"), chooser_start_folder(), wxString(),
                              tr("PO files (*.po)|*.po|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (chooser.ShowModal() != wxID_OK) return;
+        remember_chooser_folder(chooser.GetPath(), false);
         chosen = chooser.GetPath();
     }
     OrderedMap<std::string> imported;
@@ -165,7 +180,7 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
                  tr("Imported"), wxOK | wxICON_INFORMATION);
 }
 
-void LingwellFrame::on_language_context(wxCommandEvent&) {
+void LingwellFrame::on_language_context(wxCommandEvent& event) {
     wxMenu menu;
     struct Item {
         const char* label;
@@ -176,11 +191,18 @@ void LingwellFrame::on_language_context(wxCommandEvent&) {
         {"Rename", &LingwellFrame::on_rename_language},
         {"Delete", &LingwellFrame::on_delete_language},
     };
+    void (LingwellFrame::*chosen)(wxCommandEvent&) = nullptr;
     for (const Item& item : items) {
         const int id = menu.Append(wxID_ANY, wx(item.label))->GetId();
-        menu.Bind(wxEVT_MENU, item.action, this, id);
+        menu.Bind(wxEVT_MENU, [&chosen, action = item.action](wxCommandEvent&) { chosen = action; }, id);
     }
-    PopupMenu(&menu);
+    // As in the findings list: the command runs after the pop-up's own loop has ended, so the
+    // dialog it opens gets the keyboard.
+    PopupMenu(&menu, lang_list->menu_position(event, this));
+    if (chosen != nullptr) {
+        wxCommandEvent command(wxEVT_MENU);
+        (this->*chosen)(command);
+    }
 }
 
 }  // namespace lingwell::ui

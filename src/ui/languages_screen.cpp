@@ -36,10 +36,10 @@ void LingwellFrame::show_languages_screen() {
     lang_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_open_language, this);
 
     static const CommandButton<LingwellFrame> commands[] = {
-        {"Add language", &LingwellFrame::on_add_language},
-        {"Open language", &LingwellFrame::on_open_language},
-        {"Import .po", &LingwellFrame::on_import_po},
-        {"Save", &LingwellFrame::on_save_project},
+        {N_("Add language"), &LingwellFrame::on_add_language},
+        {N_("Open language"), &LingwellFrame::on_open_language},
+        {N_("Import .po"), &LingwellFrame::on_import_po},
+        {N_("Save"), &LingwellFrame::on_save_project},
     };
     lay_out_list_screen(title, lang_filter_box, lang_list, commands, &LingwellFrame::populate_languages,
                         &LingwellFrame::show_review_screen);

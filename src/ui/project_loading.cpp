@@ -18,6 +18,7 @@
 #include "text/error.hpp"
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/frame.hpp"
+#include "ui/widgets/chooser_folder.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -87,16 +88,19 @@ std::string failure_text(std::exception_ptr failure) {
 // still running: refuse_while_busy tells the user.
 void LingwellFrame::on_load_file(wxCommandEvent&) {
     if (refuse_while_busy()) return;
-    wxFileDialog chooser(this, tr("Choose a Python file"), wxString(), wxString(),
+    wxFileDialog chooser(this, tr("Choose a Python file"), chooser_start_folder(), wxString(),
                          tr("Python files (*.py)|*.py|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK) return;
+    remember_chooser_folder(chooser.GetPath(), false);
     load_root(platform::path_from_utf8(utf8(chooser.GetPath())), true);
 }
 
 void LingwellFrame::on_load_folder(wxCommandEvent&) {
     if (refuse_while_busy()) return;
-    wxDirDialog chooser(this, tr("Choose a project folder"), wxString(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog chooser(this, tr("Choose a project folder"), chooser_start_folder(),
+                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK) return;
+    remember_chooser_folder(chooser.GetPath(), true);
     load_root(platform::path_from_utf8(utf8(chooser.GetPath())), false);
 }
 
@@ -112,7 +116,7 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
         const int answer = ask(
             "A saved Lingwell review cache exists for this project.\n\n"
             "Yes: rescan source files now.\nNo: use the saved review cache.\nCancel: stop loading.",
-            "Saved review cache found", wxNO_DEFAULT);
+            N_("Saved review cache found"), wxNO_DEFAULT);
         if (answer == wxCANCEL) return;
         request.use_cache = answer == wxNO;
         request.keep_cache_languages = answer == wxYES;
@@ -126,7 +130,7 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
                     "I detect you have already got wrapped gettext strings. How do you want to load this project?\n\n"
                     "Yes: diff already applied; extract wrapped strings only for POT/PO work.\n"
                     "No: normal scan; look for additional unwrapped strings too.\nCancel: stop loading.",
-                    "Wrapped strings detected");
+                    N_("Wrapped strings detected"));
                 if (answer == wxCANCEL) return;
                 request.wrapped_only = answer == wxYES;
             }

@@ -9,6 +9,7 @@
 #include "scanner/scanner.hpp"
 #include "ui/dialogs/edit_finding_dialog.hpp"
 #include "ui/frame.hpp"
+#include "ui/widgets/virtual_list.hpp"
 
 namespace lingwell::ui {
 
@@ -91,12 +92,21 @@ void LingwellFrame::on_edit_finding(wxCommandEvent&) {
     follow_text(*finding, old_text, old_replacement);
     finding->warnings = warnings_after_edit(*finding);
     findings_touched.insert(finding);
+    // The edit may change the text and with it the finding's key: the row stays the user's
+    // place under its new key.
+    last_finding_key = finding_key(*finding);
+    finding_selection_keys = {*last_finding_key};
     populate_findings();
+    if (findings_list != nullptr) findings_list->SetFocus();
 }
 
 void LingwellFrame::on_delete_finding(wxCommandEvent&) {
     const std::vector<StringFinding*> selected = selected_findings();
     if (selected.empty()) return;
+    // The user's place after the delete: the row that follows the first deleted one, or the
+    // last row when the deleted ones ended the list.
+    std::size_t place = 0;
+    while (place < findings_rows.size() && findings_rows[place] != selected.front()) ++place;
     finding_selection_keys.clear();
     last_finding_key.reset();
     // The rows point into the findings list, which is about to change shape.
@@ -112,6 +122,11 @@ void LingwellFrame::on_delete_finding(wxCommandEvent&) {
                                   }),
                    findings.end());
     populate_findings();
+    if (findings_list != nullptr && !findings_rows.empty()) {
+        findings_list->select_row(place);
+        remember_finding_selection();
+        findings_list->SetFocus();
+    }
 }
 
 void LingwellFrame::on_toggle_plural(wxCommandEvent&) {

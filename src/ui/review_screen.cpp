@@ -45,6 +45,8 @@ void LingwellFrame::show_review_screen() {
     sort_filter_btn = new wxButton(panel, wxID_ANY, tr("Sort/filter"));
     set_name(sort_filter_btn, wx("Sort/filter"));
     sort_filter_btn->Bind(wxEVT_BUTTON, &LingwellFrame::on_sort_filter_findings, this);
+    // Drawn above the filter box, so reached before it.
+    sort_filter_btn->MoveBeforeInTabOrder(filter_box);
 
     std::vector<VirtualList::Column> columns;
     for (const FindingColumn& column : FINDING_COLUMNS) columns.push_back({wx(column.title), column.width});
@@ -69,11 +71,11 @@ void LingwellFrame::show_review_screen() {
         int id;
     };
     const Command commands[] = {
-        {"Add string", wxID_ANY},
-        {"Rescan source", ID_REVIEW_RESCAN_SOURCE},
-        {"Preview diff", ID_REVIEW_PREVIEW_DIFF},
-        {"Apply generated output", ID_REVIEW_APPLY_OUTPUT},
-        {"Languages", ID_REVIEW_LANGUAGES},
+        {N_("Add string"), wxID_ANY},
+        {N_("Rescan source"), ID_REVIEW_RESCAN_SOURCE},
+        {N_("Preview diff"), ID_REVIEW_PREVIEW_DIFF},
+        {N_("Apply generated output"), ID_REVIEW_APPLY_OUTPUT},
+        {N_("Languages"), ID_REVIEW_LANGUAGES},
         {"Cancel", wxID_ANY},
     };
     auto* row = new wxBoxSizer(wxHORIZONTAL);

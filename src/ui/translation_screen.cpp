@@ -86,15 +86,17 @@ void LingwellFrame::show_translation_screen() {
         },
         false);
     set_name(translation_list, wx("Translations"));
+    // The four columns fit the window; the warnings, last, get all the width that is left.
+    translation_list->fit_columns_to_width();
 
     translation_filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate_translations(); });
     translation_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_edit_translation, this);
 
     static const CommandButton<LingwellFrame> commands[] = {
-        {"Edit translation", &LingwellFrame::on_edit_translation},
-        {"Translate using AI", &LingwellFrame::on_ai_translate},
-        {"AI settings", &LingwellFrame::on_ai_settings},
-        {"Save", &LingwellFrame::on_save_project},
+        {N_("Edit translation"), &LingwellFrame::on_edit_translation},
+        {N_("Translate using AI"), &LingwellFrame::on_ai_translate},
+        {N_("AI settings"), &LingwellFrame::on_ai_settings},
+        {N_("Save"), &LingwellFrame::on_save_project},
     };
     lay_out_list_screen(title, translation_filter_box, translation_list, commands,
                         &LingwellFrame::populate_translations, &LingwellFrame::show_languages_screen);

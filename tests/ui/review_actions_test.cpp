@@ -174,7 +174,7 @@ TEST_F(review_actions, DeleteRemovesEverySelectedFindingAtOnce) {
     choose_from_menu(2);
     EXPECT_EQ(frame->state->findings.size(), 7u);
     EXPECT_EQ(column(4)[1], "Ready when you are");
-    EXPECT_TRUE(selected_rows().empty());
+    EXPECT_EQ(selected_rows(), std::vector<std::size_t>{1}) << "the row after the deleted ones";
     EXPECT_TRUE(script.boxes.empty()) << "no confirmation";
 }
 

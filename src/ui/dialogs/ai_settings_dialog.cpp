@@ -52,8 +52,11 @@ AISettingsDialog::AISettingsDialog(wxWindow* parent, const Settings& settings, K
     box->Add(model, 0, wxALL | wxEXPAND, 6);
     box->Add(new wxStaticText(this, wxID_ANY, tr("API key")), 0, wxALL, 6);
     box->Add(api_key, 0, wxALL | wxEXPAND, 6);
+    // The button row ends the window; the room the fixed size leaves goes above it.
+    box->AddStretchSpacer();
     box->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     set_sizer_keeping_size(this, box);
+    keep_drop_down_button_out_of_tab_order(model);
 
     update_model_suggestions(model_text.empty());
     CallAfter([this] { provider->SetFocus(); });

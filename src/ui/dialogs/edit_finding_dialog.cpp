@@ -102,6 +102,8 @@ EditFindingDialog::EditFindingDialog(wxWindow* parent, const StringFinding& find
         box->Add(row.control, row.proportion, wxALL | wxEXPAND, 4);
     }
     box->Add(is_plural, 0, wxALL, 4);
+    // Drawn below the plural fields, so reached after them.
+    is_plural->MoveAfterInTabOrder(plural_replacement);
     box->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     set_sizer_keeping_size(this, box);
 

@@ -1,0 +1,15 @@
+// The folder a file or folder chooser opens in: the one the user last chose from, else the home
+// folder. A chooser that opens on a real folder accepts a typed path (Ctrl+L, the path, Enter),
+// which one that opens on its "Recent" view does not.
+#pragma once
+
+#include <wx/string.h>
+
+namespace lingwell::ui {
+
+wxString chooser_start_folder();
+
+// Remembers the folder of `chosen` (a folder itself when `is_folder`) for the next chooser.
+void remember_chooser_folder(const wxString& chosen, bool is_folder);
+
+}  // namespace lingwell::ui
