@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/ai.hpp"
+#include "ai/model_reply.hpp"
 #include "app/i18n.hpp"
 #include "platform/https_client.hpp"
 #include "text/json.hpp"
@@ -47,7 +48,7 @@ std::string masked(std::string text, const std::string& key) {
 }
 
 // No failure that leaves an exchange carries the key, whichever layer wrote its text.
-AITranslateResult without_key_in_failures(const std::string& key, const std::function<AITranslateResult()>& run) {
+detail::ModelReply without_key_in_failures(const std::string& key, const std::function<detail::ModelReply()>& run) {
     try {
         return run();
     } catch (const Error& e) {
@@ -198,9 +199,10 @@ std::string model_or(const std::string& model, std::string_view fallback) {
 
 }  // namespace
 
-AITranslateResult call_openai(const std::string& api_key, const std::string& model,
-                              const std::vector<std::string>& strings, const Language& lang,
-                              const AIEndpoints& endpoints) {
+namespace detail {
+
+ModelReply openai_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
+                           const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
         constexpr std::string_view provider = "OpenAI";
@@ -210,7 +212,7 @@ AITranslateResult call_openai(const std::string& api_key, const std::string& mod
         text_options["format"] = std::move(format);
         json::Object body;
         body["model"] = model_or(model, OPENAI_DEFAULT_MODEL);
-        body["input"] = translation_prompt(strings, lang.name, lang.code);
+        body["input"] = prompt;
         body["text"] = std::move(text_options);
 
         const json::Value reply = post_json(base_url(endpoints.openai_base) + "/v1/responses",
@@ -232,20 +234,19 @@ AITranslateResult call_openai(const std::string& api_key, const std::string& mod
             }
         }
         const json::Object* usage = usage_object(data, "usage");
-        return AITranslateResult{parse_json_object(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
-                                 first_count(usage, {"output_tokens", "completion_tokens"}),
-                                 first_count(usage, {"total_tokens"})};
+        return ModelReply{std::move(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
+                          first_count(usage, {"output_tokens", "completion_tokens"}),
+                          first_count(usage, {"total_tokens"})};
     });
 }
 
-AITranslateResult call_gemini(const std::string& api_key, const std::string& model,
-                              const std::vector<std::string>& strings, const Language& lang,
-                              const AIEndpoints& endpoints) {
+ModelReply gemini_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
+                           const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
         constexpr std::string_view provider = "Gemini";
         json::Object part;
-        part["text"] = translation_prompt(strings, lang.name, lang.code);
+        part["text"] = prompt;
         json::Object content;
         content["parts"] = json::Array{json::Value(std::move(part))};
         json::Object config;
@@ -278,19 +279,18 @@ AITranslateResult call_gemini(const std::string& api_key, const std::string& mod
         const std::int64_t completion_tokens = first_count(usage, {"candidatesTokenCount"});
         std::int64_t total_tokens = first_count(usage, {"totalTokenCount"});
         if (total_tokens == 0) total_tokens = prompt_tokens + completion_tokens;
-        return AITranslateResult{parse_json_object(text), prompt_tokens, completion_tokens, total_tokens};
+        return ModelReply{std::move(text), prompt_tokens, completion_tokens, total_tokens};
     });
 }
 
-AITranslateResult call_openrouter(const std::string& api_key, const std::string& model,
-                                  const std::vector<std::string>& strings, const Language& lang,
-                                  const AIEndpoints& endpoints) {
+ModelReply openrouter_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
+                               const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
         constexpr std::string_view provider = "OpenRouter";
         json::Object message;
         message["role"] = "user";
-        message["content"] = translation_prompt(strings, lang.name, lang.code);
+        message["content"] = prompt;
         json::Object format;
         format["type"] = "json_object";
         json::Object body;
@@ -319,9 +319,41 @@ AITranslateResult call_openrouter(const std::string& api_key, const std::string&
                     text = c->as_string();
         }
         const json::Object* usage = usage_object(data, "usage");
-        return AITranslateResult{parse_json_object(text), first_count(usage, {"prompt_tokens"}),
-                                 first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
+        return ModelReply{std::move(text), first_count(usage, {"prompt_tokens"}),
+                          first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
     });
+}
+
+}  // namespace detail
+
+namespace {
+
+AITranslateResult singular_result(detail::ModelReply reply) {
+    return AITranslateResult{parse_json_object(reply.text), reply.prompt_tokens, reply.completion_tokens,
+                             reply.total_tokens};
+}
+
+}  // namespace
+
+AITranslateResult call_openai(const std::string& api_key, const std::string& model,
+                              const std::vector<std::string>& strings, const Language& lang,
+                              const AIEndpoints& endpoints) {
+    return singular_result(
+        detail::openai_exchange(api_key, model, translation_prompt(strings, lang.name, lang.code), endpoints));
+}
+
+AITranslateResult call_gemini(const std::string& api_key, const std::string& model,
+                              const std::vector<std::string>& strings, const Language& lang,
+                              const AIEndpoints& endpoints) {
+    return singular_result(
+        detail::gemini_exchange(api_key, model, translation_prompt(strings, lang.name, lang.code), endpoints));
+}
+
+AITranslateResult call_openrouter(const std::string& api_key, const std::string& model,
+                                  const std::vector<std::string>& strings, const Language& lang,
+                                  const AIEndpoints& endpoints) {
+    return singular_result(
+        detail::openrouter_exchange(api_key, model, translation_prompt(strings, lang.name, lang.code), endpoints));
 }
 
 }  // namespace lingwell
