@@ -223,8 +223,13 @@ public:
 
     // --- AI translation run (ai_run.cpp) ---
     void on_ai_translate(wxCommandEvent& event);
-    // Stores what an AI run brought back into the language `code`, if it still exists.
-    void take_ai_translations(const std::string& code, const OrderedMap<std::string>& translations);
+    // What an AI run brought back: translations, and the forms of plural texts.
+    struct AIRunResult {
+        OrderedMap<std::string> translations;
+        OrderedMap<std::vector<std::string>> plural_translations;
+    };
+    // Stores it into the language `code`, if it still exists; plural forms fill empty forms only.
+    void take_ai_translations(const std::string& code, const AIRunResult& result);
 
     // --- Save project (save_project.cpp) ---
     void on_save_project(wxCommandEvent& event);
@@ -266,6 +271,11 @@ private:
 // How many plural forms a catalog of the language `code` has: its Plural-Forms rule's count
 // where one is known, two otherwise.
 std::size_t plural_form_count(std::string_view code);
+// The plural text of each singular that an enabled plural finding gives, the first one met.
+OrderedMap<std::string> plural_texts_by_singular(const std::vector<StringFinding>& findings);
+// The plural forms stored for `english`, as the catalog writers read them: the list when there
+// is one, else the singular translation followed by empty forms; at least `count` forms.
+std::vector<std::string> stored_forms(const Language& language, const std::string& english, std::size_t count);
 
 // Runs `fn` and reports any failure it raises on standard error, as the event loop does for
 // handlers; for posted calls and worker bodies.

@@ -146,9 +146,9 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
         remember_chooser_folder(chooser.GetPath(), false);
         chosen = chooser.GetPath();
     }
-    OrderedMap<std::string> imported;
+    catalogs::POImport imported;
     try {
-        imported = catalogs::parse_po(platform::path_from_utf8(utf8(chosen)));
+        imported = catalogs::parse_po_import(platform::path_from_utf8(utf8(chosen)));
     } catch (const std::exception& e) {
         // Unreadable, or not UTF-8: the language is left as it was.
         wxMessageBox(wx(e.what()), tr("Import failed"), wxOK | wxICON_ERROR);
@@ -158,13 +158,8 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
     language = state->languages.find(code);
     if (language == nullptr) return;
     // Entries the file leaves untranslated would empty translations the language has: they
-    // are not taken, nor counted.
-    std::size_t taken = 0;
-    for (const auto& [english, translation] : imported) {
-        if (text::strip(translation).empty()) continue;
-        language->translations.insert_or_assign(english, translation);
-        ++taken;
-    }
+    // are not taken, nor counted. Plural entries bring all their forms.
+    const std::size_t taken = catalogs::merge_po_import(*language, imported);
     try {
         state->save();
     } catch (const std::exception& e) {

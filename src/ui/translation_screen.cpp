@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "catalogs/catalogs.hpp"
+#include "catalogs/plural_forms.hpp"
 #include "scanner/scanner.hpp"
 #include "text/unicode.hpp"
 #include "ui/dialogs/dialog_text.hpp"
@@ -30,7 +31,8 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-// The plural text of each singular that a plural finding gives, the first one met.
+}  // namespace
+
 OrderedMap<std::string> plural_texts_by_singular(const std::vector<StringFinding>& findings) {
     OrderedMap<std::string> out;
     for (auto& [singular, plural] : catalogs::unique_plural_pairs(findings))
@@ -38,8 +40,6 @@ OrderedMap<std::string> plural_texts_by_singular(const std::vector<StringFinding
     return out;
 }
 
-// The plural forms stored for `english`, as the catalog writers read them: the list when there
-// is one, else the singular translation followed by empty forms; always `count` forms.
 std::vector<std::string> stored_forms(const Language& language, const std::string& english, std::size_t count) {
     std::vector<std::string> forms;
     if (const auto* list = language.plural_translations.find(english))
@@ -50,11 +50,8 @@ std::vector<std::string> stored_forms(const Language& language, const std::strin
     return forms;
 }
 
-}  // namespace
-
 std::size_t plural_form_count(std::string_view code) {
-    (void)code;
-    return 2;
+    return static_cast<std::size_t>(std::max(catalogs::plural_forms_count(code), 1));
 }
 
 void LingwellFrame::show_translation_screen() {

@@ -220,6 +220,62 @@ TEST_F(review_work, PluralTranslationFillsEveryForm) {
     EXPECT_TRUE(answers.boxes.empty());
 }
 
+// The AI run sends the plural text in a request of its own and stores every form it brings;
+// the singular request does not carry it. A PO import takes every form of a plural entry.
+TEST_F(review_work, AiRunAndImportFillThePluralForms) {
+    ModalAnswers answers;
+    AiTestServer server;
+    server.export_environment(5000);
+    ASSERT_TRUE(set_api_key("OpenAI", "sk-test-openai"));
+    write_file(app_data() / "settings.json", R"({"ai_provider": "OpenAI", "model": ""})");
+    server.reply("*", json::parse(R"([{"auto_translate": "de:"},
+        {"json": {"output_text": "{\"{count} file\": [\"{count} Datei\", \"{count} Dateien\"]}"}}])"));
+    show_translations();
+    press("Translate using AI");
+    ASSERT_TRUE(wait_until([&] { return !answers.boxes.empty() && !frame->operation_running(); },
+                           std::chrono::milliseconds(15000)));
+    ASSERT_EQ(answers.captions(), std::vector<std::string>{"AI translation complete"});
+    EXPECT_EQ(answers.boxes[0].message.substr(0, 23), "Translated 2 string(s).");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].as_object().at("body").as_string().find("{count} file"), std::string::npos);
+    EXPECT_NE(requests[1].as_object().at("body").as_string().find("{count} files"), std::string::npos);
+    EXPECT_EQ(german().translations.at("Hello"), "de:Hello");
+    EXPECT_EQ(german().plural_translations.at("{count} file"),
+              (std::vector<std::string>{"{count} Datei", "{count} Dateien"}));
+    EXPECT_EQ(german().translations.at("{count} file"), "{count} Datei");
+    ASSERT_TRUE(wait_for_screen("Translations for German"));
+    EXPECT_EQ(column(translations(), 3)[1], "");
+    ProjectState reread;
+    ASSERT_TRUE(reread.load_for_root(root / "project", false));
+    EXPECT_EQ(reread.languages.at("de").plural_translations.at("{count} file").size(), 2u) << "the run saves";
+
+    // PO import: a plural entry brings all its forms.
+    frame->state->languages.insert_or_assign("pl", Language{"pl", "Polish", {}});
+    const auto po = root / "in" / "pl.po";
+    write_file(po,
+               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+               "msgid \"{count} file\"\nmsgid_plural \"{count} files\"\n"
+               "msgstr[0] \"{count} plik\"\nmsgstr[1] \"{count} pliki\"\nmsgstr[2] \"{count} plikow\"\n");
+    frame->show_languages_screen();
+    ASSERT_TRUE(wait_for_screen("Languages"));
+    answers.boxes.clear();
+    answers.on_dialog = [&](wxDialog* dialog) { return choose_in_chooser(dialog, po.string()); };
+    shown<VirtualList>("Languages")->select_row(1);
+    press("Import .po");
+    ASSERT_TRUE(wait_until([&] { return !answers.boxes.empty(); }));
+    EXPECT_EQ(answers.boxes[0].message, "Imported 1 translations.");
+    EXPECT_EQ(frame->state->languages.at("pl").plural_translations.at("{count} file"),
+              (std::vector<std::string>{"{count} plik", "{count} pliki", "{count} plikow"}));
+
+    frame->state->current_language_code = "pl";
+    frame->show_translation_screen();
+    ASSERT_TRUE(wait_for_screen("Translations for Polish"));
+    EXPECT_EQ(column(translations(), 1)[1], "{count} plik | {count} pliki | {count} plikow");
+    EXPECT_EQ(column(translations(), 3)[1], "");
+    EXPECT_EQ(plural_form_count("pl"), 3u) << "the edit dialog shows Polish's three forms";
+}
+
 // "Delete this language?" names the language and keeps it on Enter (No is the default).
 TEST_F(review_work, DeleteLanguageQuestionNamesItAndDefaultsToNo) {
     frame->state->languages.insert_or_assign("pt_BR", Language{"pt_BR", "Brazilian Portuguese", {}});
