@@ -258,7 +258,8 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
 
     // --- On disk: the generated program and its catalogs. ---
     const std::string py = python();
-    EXPECT_FALSE(std::filesystem::exists(out / "broken.py"));
+    // A module that does not parse is no source to rewrite, but it is part of the copied project.
+    EXPECT_EQ(read_file(out / "broken.py"), read_file(project / "broken.py"));
     for (const char* module : {"app.py", "ui/dialogs.py", "ui/__init__.py", "wx.py"}) {
         SCOPED_TRACE(module);
         ASSERT_TRUE(std::filesystem::exists(out / module));
