@@ -201,11 +201,78 @@ std::string model_or(const std::string& model, std::string_view fallback) {
 
 namespace detail {
 
+// Where each provider puts the model's text and the token counts in its reply.
+ModelReply openai_model_reply(const json::Value& reply) {
+    constexpr std::string_view provider = "OpenAI";
+    const auto& data = reply_object(reply, provider);
+
+    std::string text;
+    if (const json::Value* ot = data.find("output_text"); ot && truthy(*ot)) {
+        if (!ot->is_string()) throw ReplyShapeError(provider, "\"output_text\" is not a text.");
+        text = ot->as_string();
+    } else if (const json::Value* output = member(data, "output", &json::Value::is_array, provider, "a list")) {
+        for (const auto& item : output->as_array()) {
+            if (!item.is_object()) throw ReplyShapeError(provider, "an output item is not an object.");
+            if (const json::Value* content =
+                    member(item.as_object(), "content", &json::Value::is_array, provider, "a list"))
+                text += concat_texts(content->as_array(), provider, /*typed=*/true);
+        }
+    }
+    const json::Object* usage = usage_object(data, "usage");
+    return ModelReply{std::move(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
+                      first_count(usage, {"output_tokens", "completion_tokens"}),
+                      first_count(usage, {"total_tokens"})};
+}
+
+ModelReply gemini_model_reply(const json::Value& reply) {
+    constexpr std::string_view provider = "Gemini";
+    const auto& data = reply_object(reply, provider);
+
+    std::string text;
+    const json::Value* candidates = member(data, "candidates", &json::Value::is_array, provider, "a list");
+    if (candidates) {
+        if (candidates->as_array().empty()) throw ReplyShapeError(provider, "\"candidates\" is empty.");
+        const json::Value& first = candidates->as_array().front();
+        if (!first.is_object()) throw ReplyShapeError(provider, "the first candidate is not an object.");
+        if (const json::Value* c = member(first.as_object(), "content", &json::Value::is_object, provider,
+                                          "an object"))
+            if (const json::Value* parts =
+                    member(c->as_object(), "parts", &json::Value::is_array, provider, "a list"))
+                text = concat_texts(parts->as_array(), provider, /*typed=*/false);
+    }
+    const json::Object* usage = usage_object(data, "usageMetadata");
+    const std::int64_t prompt_tokens = first_count(usage, {"promptTokenCount"});
+    const std::int64_t completion_tokens = first_count(usage, {"candidatesTokenCount"});
+    std::int64_t total_tokens = first_count(usage, {"totalTokenCount"});
+    if (total_tokens == 0) total_tokens = prompt_tokens + completion_tokens;
+    return ModelReply{std::move(text), prompt_tokens, completion_tokens, total_tokens};
+}
+
+ModelReply openrouter_model_reply(const json::Value& reply) {
+    constexpr std::string_view provider = "OpenRouter";
+    const auto& data = reply_object(reply, provider);
+
+    std::string text;
+    const json::Value* choices = member(data, "choices", &json::Value::is_array, provider, "a list");
+    if (choices) {
+        if (choices->as_array().empty()) throw ReplyShapeError(provider, "\"choices\" is empty.");
+        const json::Value& first = choices->as_array().front();
+        if (!first.is_object()) throw ReplyShapeError(provider, "the first choice is not an object.");
+        if (const json::Value* m = member(first.as_object(), "message", &json::Value::is_object, provider,
+                                          "an object"))
+            if (const json::Value* c = member(m->as_object(), "content", &json::Value::is_string, provider,
+                                              "a text"))
+                text = c->as_string();
+    }
+    const json::Object* usage = usage_object(data, "usage");
+    return ModelReply{std::move(text), first_count(usage, {"prompt_tokens"}),
+                      first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
+}
+
 ModelReply openai_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
                            const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
-        constexpr std::string_view provider = "OpenAI";
         json::Object format;
         format["type"] = "json_object";
         json::Object text_options;
@@ -219,24 +286,7 @@ ModelReply openai_exchange(const std::string& api_key, const std::string& model,
                                             {{"Authorization", "Bearer " + api_key},
                                              {"Content-Type", "application/json"}},
                                             json::Value(std::move(body)), endpoints);
-        const auto& data = reply_object(reply, provider);
-
-        std::string text;
-        if (const json::Value* ot = data.find("output_text"); ot && truthy(*ot)) {
-            if (!ot->is_string()) throw ReplyShapeError(provider, "\"output_text\" is not a text.");
-            text = ot->as_string();
-        } else if (const json::Value* output = member(data, "output", &json::Value::is_array, provider, "a list")) {
-            for (const auto& item : output->as_array()) {
-                if (!item.is_object()) throw ReplyShapeError(provider, "an output item is not an object.");
-                if (const json::Value* content =
-                        member(item.as_object(), "content", &json::Value::is_array, provider, "a list"))
-                    text += concat_texts(content->as_array(), provider, /*typed=*/true);
-            }
-        }
-        const json::Object* usage = usage_object(data, "usage");
-        return ModelReply{std::move(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
-                          first_count(usage, {"output_tokens", "completion_tokens"}),
-                          first_count(usage, {"total_tokens"})};
+        return openai_model_reply(reply);
     });
 }
 
@@ -244,7 +294,6 @@ ModelReply gemini_exchange(const std::string& api_key, const std::string& model,
                            const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
-        constexpr std::string_view provider = "Gemini";
         json::Object part;
         part["text"] = prompt;
         json::Object content;
@@ -260,26 +309,7 @@ ModelReply gemini_exchange(const std::string& api_key, const std::string& model,
                                 percent_encode_segment(model_or(model, GEMINI_DEFAULT_MODEL)) + ":generateContent";
         const json::Value reply = post_json(url, {{"Content-Type", "application/json"}, {"x-goog-api-key", api_key}},
                                             json::Value(std::move(body)), endpoints);
-        const auto& data = reply_object(reply, provider);
-
-        std::string text;
-        const json::Value* candidates = member(data, "candidates", &json::Value::is_array, provider, "a list");
-        if (candidates) {
-            if (candidates->as_array().empty()) throw ReplyShapeError(provider, "\"candidates\" is empty.");
-            const json::Value& first = candidates->as_array().front();
-            if (!first.is_object()) throw ReplyShapeError(provider, "the first candidate is not an object.");
-            if (const json::Value* c = member(first.as_object(), "content", &json::Value::is_object, provider,
-                                              "an object"))
-                if (const json::Value* parts =
-                        member(c->as_object(), "parts", &json::Value::is_array, provider, "a list"))
-                    text = concat_texts(parts->as_array(), provider, /*typed=*/false);
-        }
-        const json::Object* usage = usage_object(data, "usageMetadata");
-        const std::int64_t prompt_tokens = first_count(usage, {"promptTokenCount"});
-        const std::int64_t completion_tokens = first_count(usage, {"candidatesTokenCount"});
-        std::int64_t total_tokens = first_count(usage, {"totalTokenCount"});
-        if (total_tokens == 0) total_tokens = prompt_tokens + completion_tokens;
-        return ModelReply{std::move(text), prompt_tokens, completion_tokens, total_tokens};
+        return gemini_model_reply(reply);
     });
 }
 
@@ -287,7 +317,6 @@ ModelReply openrouter_exchange(const std::string& api_key, const std::string& mo
                                const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
-        constexpr std::string_view provider = "OpenRouter";
         json::Object message;
         message["role"] = "user";
         message["content"] = prompt;
@@ -304,23 +333,7 @@ ModelReply openrouter_exchange(const std::string& api_key, const std::string& mo
                                              {"HTTP-Referer", std::string(OPENROUTER_REFERER)},
                                              {"X-Title", "Lingwell"}},
                                             json::Value(std::move(body)), endpoints);
-        const auto& data = reply_object(reply, provider);
-
-        std::string text;
-        const json::Value* choices = member(data, "choices", &json::Value::is_array, provider, "a list");
-        if (choices) {
-            if (choices->as_array().empty()) throw ReplyShapeError(provider, "\"choices\" is empty.");
-            const json::Value& first = choices->as_array().front();
-            if (!first.is_object()) throw ReplyShapeError(provider, "the first choice is not an object.");
-            if (const json::Value* m = member(first.as_object(), "message", &json::Value::is_object, provider,
-                                              "an object"))
-                if (const json::Value* c = member(m->as_object(), "content", &json::Value::is_string, provider,
-                                                  "a text"))
-                    text = c->as_string();
-        }
-        const json::Object* usage = usage_object(data, "usage");
-        return ModelReply{std::move(text), first_count(usage, {"prompt_tokens"}),
-                          first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
+        return openrouter_model_reply(reply);
     });
 }
 
@@ -334,6 +347,18 @@ AITranslateResult singular_result(detail::ModelReply reply) {
 }
 
 }  // namespace
+
+AITranslateResult read_openai_reply(const json::Value& reply) {
+    return singular_result(detail::openai_model_reply(reply));
+}
+
+AITranslateResult read_gemini_reply(const json::Value& reply) {
+    return singular_result(detail::gemini_model_reply(reply));
+}
+
+AITranslateResult read_openrouter_reply(const json::Value& reply) {
+    return singular_result(detail::openrouter_model_reply(reply));
+}
 
 AITranslateResult call_openai(const std::string& api_key, const std::string& model,
                               const std::vector<std::string>& strings, const Language& lang,

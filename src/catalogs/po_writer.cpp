@@ -268,14 +268,21 @@ MessageCatalog catalog_for_language(const Language& lang,
         }
         std::string_view plural_text = plural->second;
         const auto forms_count = static_cast<std::size_t>(plural_forms_count(lang.code));
+        // The singular alone is a key too: the same text may also be looked up with `_()`
+        // (a plain finding, or a plural finding spliced as `_()`), and gettext keeps a plural
+        // entry under the pair only.
+        std::string singular = translated ? *stored : text;
         std::vector<std::string> forms;
         const auto* list = lang.plural_translations.find(text);
         if (list && !list->empty()) {
             forms.assign(list->begin(), list->begin() + std::min(list->size(), forms_count));
+            if (!translated && !forms[0].empty()) singular = forms[0];
+            catalog.insert_or_assign(text, singular);
             // Stored forms that are all empty: untranslated, left out as msgfmt leaves it out.
             if (std::all_of(forms.begin(), forms.end(), [](const std::string& f) { return f.empty(); })) continue;
         } else {
             forms = {translated ? *stored : text};
+            catalog.insert_or_assign(text, singular);
         }
         forms.resize(std::max<std::size_t>(forms_count, 1));
         for (std::size_t i = 0; i < forms.size(); ++i)
