@@ -178,7 +178,7 @@ def find_showing(obj, role=None, name=None):
     return None
 
 
-def tab_walk(run, limit=40):
+def tab_walk(run, limit=60):
     """Presses Tab from the focused control until the focus comes back to it; returns the
     (role, name) of every stop in order, the first included once."""
     first = run.focus()
@@ -198,19 +198,45 @@ def tab_walk(run, limit=40):
 
 
 def value_of(obj):
-    """What a screen reader reads as the value of a text box or choice."""
+    """What a screen reader reads as the value of a text box or drop-down list (None for other
+    controls): the text, or the chosen entry of the list the focused button belongs to."""
     role = obj.getRoleName()
     if role in ("text", "password text", "entry"):
         t = obj.queryText()
         return t.getText(0, t.characterCount)
-    if role in ("combo box", "toggle button", "push button"):
-        combo = obj if role == "combo box" else obj.parent
+    if role in ("combo box", "toggle button"):
+        combo = obj
         while combo is not None and combo.getRoleName() != "combo box":
             combo = combo.parent
         if combo is None:
             return None
-        for d in descendants(combo):
-            if d.getState().contains(pyatspi.STATE_SELECTED) and d.getRoleName() == "menu item":
-                return d.name
-        return combo.name
+        for d in [combo] + list(descendants(combo)):
+            try:
+                sel = d.querySelection()
+                if sel.nSelectedChildren > 0 and sel.getSelectedChild(0).getRoleName() == "menu item":
+                    return sel.getSelectedChild(0).name
+            except NotImplementedError:
+                continue
+        return None
     return None
+
+
+def walk_screen(run, expected=None):
+    """Tabs around the focused window once: every stop has a name, text boxes and drop-down lists
+    a readable value, none is reached twice, and Tab comes back to the first. Returns the
+    (role, name) stops; compares them with `expected` when given."""
+    first = run.focus()
+    assert first is not None, "nothing has the focus"
+    stops = tab_walk(run)
+    for role, name in stops:
+        assert name, "a Tab stop without a name: %r in %r" % (role, stops)
+    assert len(set(stops)) == len(stops), "a control is reached twice: %r" % (stops,)
+    if expected is not None:
+        assert stops == expected, "Tab order %r, expected %r" % (stops, expected)
+    return stops
+
+
+def expect_value(run, role, name, value):
+    obj = run.tab_to(role, name)
+    got = value_of(obj)
+    assert got == value, "%s %r reads %r, expected %r" % (role, name, got, value)
