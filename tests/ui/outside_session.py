@@ -86,6 +86,14 @@ class Lingwell:
                     return obj
             except Exception:
                 continue
+        # A text box can report the focus before its state says so; the latest living one.
+        for obj in reversed(focus_log):
+            try:
+                if obj.getState().contains(pyatspi.STATE_SHOWING) and obj.getRoleName() == "text":
+                    return obj
+            except Exception:
+                continue
+            break
         return None
 
     def wait_focus(self, probe, what, timeout=10):
