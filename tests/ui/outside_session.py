@@ -46,7 +46,14 @@ def options():
     parser.add_argument("--lingwell", required=True)
     parser.add_argument("--ui-tests")
     parser.add_argument("--screenshots", help="folder for screenshots of each screen and dialog")
-    return parser.parse_args()
+    parser.add_argument("--window-size", help="WIDTHxHEIGHT of the main window, for the screenshots")
+    opts = parser.parse_args()
+    global _window_size
+    _window_size = opts.window_size
+    return opts
+
+
+_window_size = None
 
 
 def role_name(obj):
@@ -69,6 +76,8 @@ class Lingwell:
         self.app = wait_for(lambda: application(self.proc.pid), what="the program on the AT-SPI bus")
         self.frame = wait_for(lambda: window(self.app, FRAME, roles=("frame",)), what="the main window")
         self.wait_focus(lambda o: o.getRoleName() == "push button", "a focused button")
+        if _window_size:
+            self.resize(*_window_size.split("x"))
 
     def close(self):
         if self.proc.poll() is None:
@@ -170,8 +179,9 @@ class Lingwell:
 
     def resize(self, width, height):
         """The main window at this size, through the window manager."""
-        subprocess.run(["xdotool", "search", "--sync", "--pid", str(self.proc.pid), "--name", "^Lingwell$",
-                        "windowsize", str(width), str(height)], check=True)
+        active = subprocess.run(["xdotool", "getactivewindow"], check=True, capture_output=True, text=True).stdout.strip()
+        subprocess.run(["xdotool", "windowsize", active, str(width), str(height), "windowmove", active, "0", "0"],
+                       check=True)
         time.sleep(0.5)
 
 
