@@ -58,6 +58,7 @@ void LingwellFrame::on_edit_po_file(wxCommandEvent&) {
                              tr("PO/POT files (*.po;*.pot)|*.po;*.pot|PO files (*.po)|*.po|POT files (*.pot)|*.pot|"
                                 "All files (*.*)|*.*"),
                              wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        accept_typed_paths(&chooser);
         if (chooser.ShowModal() != wxID_OK) return;
         remember_chooser_folder(chooser.GetPath(), false);
         po_path = path_of(chooser.GetPath());

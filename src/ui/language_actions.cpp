@@ -142,6 +142,7 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
     {
         wxFileDialog chooser(this, tr("Import .po file"), chooser_start_folder(), wxString(),
                              tr("PO files (*.po)|*.po|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        accept_typed_paths(&chooser);
         if (chooser.ShowModal() != wxID_OK) return;
         remember_chooser_folder(chooser.GetPath(), false);
         chosen = chooser.GetPath();

@@ -29,7 +29,7 @@ void LingwellFrame::show_languages_screen() {
             return wx(column == 0 ? language->code : language->name);
         },
         false);
-    set_name(lang_list, wx("Languages"));
+    set_name(lang_list, tr("Languages"));
 
     lang_filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate_languages(); });
     lang_list->Bind(EVT_VLIST_CONTEXT_MENU, &LingwellFrame::on_language_context, this);

@@ -112,6 +112,7 @@ void LingwellFrame::on_load_file(wxCommandEvent&) {
     if (refuse_while_busy()) return;
     wxFileDialog chooser(this, tr("Choose a Python file"), chooser_start_folder(), wxString(),
                          tr("Python files (*.py)|*.py|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    accept_typed_paths(&chooser);
     if (chooser.ShowModal() != wxID_OK) return;
     remember_chooser_folder(chooser.GetPath(), false);
     load_root(platform::path_from_utf8(utf8(chooser.GetPath())), true);
@@ -121,6 +122,7 @@ void LingwellFrame::on_load_folder(wxCommandEvent&) {
     if (refuse_while_busy()) return;
     wxDirDialog chooser(this, tr("Choose a project folder"), chooser_start_folder(),
                         wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    accept_typed_paths(&chooser);
     if (chooser.ShowModal() != wxID_OK) return;
     remember_chooser_folder(chooser.GetPath(), true);
     load_root(platform::path_from_utf8(utf8(chooser.GetPath())), false);

@@ -16,6 +16,7 @@
 
 #include "text/unicode.hpp"
 #include "ui/accessibility.hpp"
+#include "ui/dialogs/layout.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets/filter_box.hpp"
 #include "ui/wx_text.hpp"
@@ -309,6 +310,7 @@ void LingwellFrame::on_sort_filter_findings(wxCommandEvent&) {
     if (wxSizer* buttons = dialog.CreateButtonSizer(wxOK | wxCANCEL)) outer->Add(buttons, 0, wxALL | wxEXPAND, 8);
     dialog.SetSizerAndFit(outer);
     dialog.CentreOnParent();
+    focus_on_open(&dialog, show);
     if (dialog.ShowModal() != wxID_OK) return;
     finding_enabled_filter = selected_or(show, ENABLED_FILTER_LABELS, "All");
     finding_confidence_filter = selected_or(confidence, CONFIDENCE_LABELS, "All");

@@ -43,13 +43,13 @@ void LingwellFrame::show_review_screen() {
     filter_box = new FilterBox(panel, tr("Filter by text, file, context, warning, translated, untranslated"));
     set_name(filter_box, tr("Filter strings"));
     sort_filter_btn = new wxButton(panel, wxID_ANY, tr("Sort/filter"));
-    set_name(sort_filter_btn, wx("Sort/filter"));
+    set_name(sort_filter_btn, tr("Sort/filter"));
     sort_filter_btn->Bind(wxEVT_BUTTON, &LingwellFrame::on_sort_filter_findings, this);
     // Drawn above the filter box, so reached before it.
     sort_filter_btn->MoveBeforeInTabOrder(filter_box);
 
     std::vector<VirtualList::Column> columns;
-    for (const FindingColumn& column : FINDING_COLUMNS) columns.push_back({wx(column.title), column.width});
+    for (const FindingColumn& column : FINDING_COLUMNS) columns.push_back({tr(column.title), column.width});
     findings_rows.clear();
     findings_rows_current = true;
     findings_list = new VirtualList(panel, columns, [this](std::size_t row, std::size_t column) {

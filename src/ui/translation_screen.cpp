@@ -70,7 +70,7 @@ void LingwellFrame::show_translation_screen() {
 
     translation_rows.clear();
     translation_list = new VirtualList(
-        panel, {{wx("English"), 360}, {wx("Translation"), 360}, {wx("Context"), 220}, {wx("Warnings"), 240}},
+        panel, {{tr("English"), 360}, {tr("Translation"), 360}, {tr("Context"), 220}, {tr("Warnings"), 240}},
         [this](std::size_t row, std::size_t column) {
             if (row >= translation_rows.size()) return wxString();
             const TranslationRow& r = translation_rows[row];
@@ -82,7 +82,7 @@ void LingwellFrame::show_translation_screen() {
             }
         },
         false);
-    set_name(translation_list, wx("Translations"));
+    set_name(translation_list, tr("Translations"));
     // The four columns fit the window; the warnings, last, get all the width that is left.
     translation_list->fit_columns_to_width();
 

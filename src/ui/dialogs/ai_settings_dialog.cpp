@@ -59,7 +59,7 @@ AISettingsDialog::AISettingsDialog(wxWindow* parent, const Settings& settings, K
     keep_drop_down_button_out_of_tab_order(model);
 
     update_model_suggestions(model_text.empty());
-    CallAfter([this] { provider->SetFocus(); });
+    focus_on_open(this, provider);
 }
 
 void AISettingsDialog::update_model_suggestions(bool select_default) {

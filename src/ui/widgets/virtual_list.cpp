@@ -57,19 +57,16 @@ VirtualList::VirtualList(wxWindow* parent, const std::vector<Column>& columns, C
     // skips; the row under the cursor becomes the selection, as if the user had chosen it.
     GetMainWindow()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
+        keep_headers_out_of_tab_order();
         CallAfter([this] { select_focused_row_if_none(); });
     });
     // The native list's own context-menu request would come twice (with the item event above).
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
 #ifdef __WXGTK__
     g_signal_connect(GtkGetTreeView(), "cursor-changed", G_CALLBACK(&VirtualList::on_cursor_changed), this);
-    // Shift+Tab from the rows goes to the previous control, not into the column headers; the
-    // headers still take clicks.
-    GList* view_columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(GtkGetTreeView()));
-    for (GList* c = view_columns; c != nullptr; c = c->next)
-        if (GtkWidget* header = gtk_tree_view_column_get_button(GTK_TREE_VIEW_COLUMN(c->data)))
-            gtk_widget_set_can_focus(header, FALSE);
-    g_list_free(view_columns);
+    // Shift+Tab from the rows goes to the previous control, not into the column headers. The
+    // headers sort nothing, and a header that takes no clicks takes no focus either.
+    keep_headers_out_of_tab_order();
 #endif
 }
 
@@ -185,6 +182,18 @@ void VirtualList::send(const wxEventType& type, int row, long extra) {
     event.SetInt(row);
     event.SetExtraLong(extra);
     ProcessWindowEvent(event);
+}
+
+void VirtualList::keep_headers_out_of_tab_order() {
+#ifdef __WXGTK__
+    GList* view_columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(GtkGetTreeView()));
+    for (GList* c = view_columns; c != nullptr; c = c->next) {
+        auto* column = GTK_TREE_VIEW_COLUMN(c->data);
+        gtk_tree_view_column_set_clickable(column, FALSE);
+        if (GtkWidget* header = gtk_tree_view_column_get_button(column)) gtk_widget_set_can_focus(header, FALSE);
+    }
+    g_list_free(view_columns);
+#endif
 }
 
 void VirtualList::select_focused_row_if_none() {

@@ -75,6 +75,7 @@ private:
     void on_key(wxKeyEvent& event);
     void send(const wxEventType& type, int row, long extra = 0);
     void select_focused_row_if_none();
+    void keep_headers_out_of_tab_order();
     void share_width();
     void cursor_moved();
 #ifdef __WXGTK__
