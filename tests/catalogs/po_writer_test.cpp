@@ -90,7 +90,7 @@ TEST(PoText, LanguageHeaderAndStoredTranslations) {
     de.plural_translations.insert_or_assign("Pear", {});
     EXPECT_EQ(po_text(de, fs),
               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nLanguage: pt_BR\\n"
-              "Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+              "Plural-Forms: nplurals=2; plural=(n > 1);\\n\"\n\n"
               "#. a.py:3\nmsgid \"Save\"\nmsgstr \"Salvar\"\n\n"
               "#. a.py:4\nmsgid \"Quit\"\nmsgstr \"\"\n\n"
               "#. p.py:3\nmsgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"Um\"\nmsgstr[1] \"\"\n\n"

@@ -356,5 +356,70 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
     save_screenshot("e2e_9_restored");
 }
 
+// The generated copy of a project with data files, an icon and a package that reads a resource
+// file beside its module runs as the original does: everything the program reads is there.
+TEST_F(e2e_workflow, GeneratedCopyRunsAsTheOriginal) {
+    const std::filesystem::path fixture = std::filesystem::path(LINGWELL_SOURCE_DIR) / "tests/ui/fixtures/e2e_project";
+    const std::filesystem::path project = make_project(root, {
+        {"app.py",
+         "import os\n"
+         "import sys\n"
+         "\n"
+         "import wx\n"
+         "from tools import banner\n"
+         "\n"
+         "HERE = os.path.dirname(os.path.abspath(__file__))\n"
+         "\n"
+         "\n"
+         "def main():\n"
+         "    frame = wx.Frame(None, title=\"Copy check window\")\n"
+         "    with open(os.path.join(HERE, \"data\", \"motd.txt\"), encoding=\"utf-8\") as f:\n"
+         "        frame.shown.append(f.read().strip())\n"
+         "    with open(os.path.join(HERE, \"icons\", \"app.ico\"), \"rb\") as f:\n"
+         "        frame.shown.append(str(len(f.read())))\n"
+         "    frame.shown.append(banner())\n"
+         "    for text in frame.shown:\n"
+         "        sys.stdout.write(text + \"\\n\")\n"
+         "\n"
+         "\n"
+         "if __name__ == \"__main__\":\n"
+         "    main()\n"},
+        {"wx.py", read_file(fixture / "wx.py")},
+        {"tools/__init__.py",
+         "import os\n"
+         "\n"
+         "\n"
+         "def banner():\n"
+         "    path = os.path.join(os.path.dirname(__file__), \"resources\", \"banner.txt\")\n"
+         "    with open(path, encoding=\"utf-8\") as f:\n"
+         "        return f.read().strip()\n"},
+        {"tools/resources/banner.txt", "Banner from the package resource\n"},
+        {"data/motd.txt", "Message of the day from the data folder\n"},
+        {"icons/app.ico", std::string("\0\0\1\0\x01\x00\x10\x10", 8) + std::string(60, '\x7f')},
+        {"LICENSE", "Free to use.\n"},
+    });
+    ModalAnswers answers;
+    load_folder(project, answers);
+    press("Apply generated output");
+    ASSERT_TRUE(wait_for_screen("Languages"));
+    ASSERT_EQ(answers.captions(), std::vector<std::string>{"Done"});
+    const std::string done = answers.boxes[0].message;
+    const std::string lead = "Generated project written to:\n";
+    ASSERT_EQ(done.rfind(lead, 0), 0u) << done;
+    const std::filesystem::path out = done.substr(lead.size());
+    ASSERT_TRUE(std::filesystem::exists(out / "app.py")) << done;
+    for (const char* file : {"data/motd.txt", "icons/app.ico", "tools/resources/banner.txt", "LICENSE"})
+        EXPECT_EQ(read_file(out / file), read_file(project / file)) << file;
+
+    const std::string py = python();
+    const auto [original_status, original] = run("cd " + quoted(project) + " && " + py + " app.py");
+    ASSERT_EQ(original_status, 0) << original;
+    EXPECT_NE(original.find("Banner from the package resource"), std::string::npos) << original;
+    const auto [copy_status, copy] = run("cd " + quoted(out) + " && " + py + " app.py --lang en");
+    EXPECT_EQ(copy_status, 0) << copy;
+    EXPECT_EQ(copy, original);
+    EXPECT_NE(read_file(out / "app.py").find("_(\"Copy check window\")"), std::string::npos) << "the copy is translated";
+}
+
 }  // namespace
 }  // namespace lingwell::ui
