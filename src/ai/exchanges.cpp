@@ -197,12 +197,7 @@ std::string model_or(const std::string& model, std::string_view fallback) {
     return model.empty() ? std::string(fallback) : model;
 }
 
-}  // namespace
-
-namespace detail {
-
-// Where each provider puts the model's text and the token counts in its reply.
-ModelReply openai_model_reply(const json::Value& reply) {
+detail::ModelReply read_openai_text(const json::Value& reply) {
     constexpr std::string_view provider = "OpenAI";
     const auto& data = reply_object(reply, provider);
 
@@ -219,12 +214,12 @@ ModelReply openai_model_reply(const json::Value& reply) {
         }
     }
     const json::Object* usage = usage_object(data, "usage");
-    return ModelReply{std::move(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
-                      first_count(usage, {"output_tokens", "completion_tokens"}),
-                      first_count(usage, {"total_tokens"})};
+    return detail::ModelReply{std::move(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
+                              first_count(usage, {"output_tokens", "completion_tokens"}),
+                              first_count(usage, {"total_tokens"})};
 }
 
-ModelReply gemini_model_reply(const json::Value& reply) {
+detail::ModelReply read_gemini_text(const json::Value& reply) {
     constexpr std::string_view provider = "Gemini";
     const auto& data = reply_object(reply, provider);
 
@@ -245,10 +240,10 @@ ModelReply gemini_model_reply(const json::Value& reply) {
     const std::int64_t completion_tokens = first_count(usage, {"candidatesTokenCount"});
     std::int64_t total_tokens = first_count(usage, {"totalTokenCount"});
     if (total_tokens == 0) total_tokens = prompt_tokens + completion_tokens;
-    return ModelReply{std::move(text), prompt_tokens, completion_tokens, total_tokens};
+    return detail::ModelReply{std::move(text), prompt_tokens, completion_tokens, total_tokens};
 }
 
-ModelReply openrouter_model_reply(const json::Value& reply) {
+detail::ModelReply read_openrouter_text(const json::Value& reply) {
     constexpr std::string_view provider = "OpenRouter";
     const auto& data = reply_object(reply, provider);
 
@@ -265,9 +260,24 @@ ModelReply openrouter_model_reply(const json::Value& reply) {
                 text = c->as_string();
     }
     const json::Object* usage = usage_object(data, "usage");
-    return ModelReply{std::move(text), first_count(usage, {"prompt_tokens"}),
-                      first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
+    return detail::ModelReply{std::move(text), first_count(usage, {"prompt_tokens"}),
+                              first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
 }
+
+AITranslateResult singular_result(detail::ModelReply reply) {
+    return AITranslateResult{parse_json_object(reply.text), reply.prompt_tokens, reply.completion_tokens,
+                             reply.total_tokens};
+}
+
+}  // namespace
+
+AITranslateResult read_openai_reply(const json::Value& reply) { return singular_result(read_openai_text(reply)); }
+AITranslateResult read_gemini_reply(const json::Value& reply) { return singular_result(read_gemini_text(reply)); }
+AITranslateResult read_openrouter_reply(const json::Value& reply) {
+    return singular_result(read_openrouter_text(reply));
+}
+
+namespace detail {
 
 ModelReply openai_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
                            const AIEndpoints& endpoints) {
@@ -282,11 +292,10 @@ ModelReply openai_exchange(const std::string& api_key, const std::string& model,
         body["input"] = prompt;
         body["text"] = std::move(text_options);
 
-        const json::Value reply = post_json(base_url(endpoints.openai_base) + "/v1/responses",
-                                            {{"Authorization", "Bearer " + api_key},
-                                             {"Content-Type", "application/json"}},
-                                            json::Value(std::move(body)), endpoints);
-        return openai_model_reply(reply);
+        return read_openai_text(post_json(base_url(endpoints.openai_base) + "/v1/responses",
+                                           {{"Authorization", "Bearer " + api_key},
+                                           {"Content-Type", "application/json"}},
+                                           json::Value(std::move(body)), endpoints));
     });
 }
 
@@ -307,9 +316,8 @@ ModelReply gemini_exchange(const std::string& api_key, const std::string& model,
         // The key goes in a header, not the query, so it stays out of proxy and server logs.
         const std::string url = base_url(endpoints.gemini_base) + "/v1beta/models/" +
                                 percent_encode_segment(model_or(model, GEMINI_DEFAULT_MODEL)) + ":generateContent";
-        const json::Value reply = post_json(url, {{"Content-Type", "application/json"}, {"x-goog-api-key", api_key}},
-                                            json::Value(std::move(body)), endpoints);
-        return gemini_model_reply(reply);
+        return read_gemini_text(post_json(url, {{"Content-Type", "application/json"}, {"x-goog-api-key", api_key}},
+                                           json::Value(std::move(body)), endpoints));
     });
 }
 
@@ -327,38 +335,16 @@ ModelReply openrouter_exchange(const std::string& api_key, const std::string& mo
         body["messages"] = json::Array{json::Value(std::move(message))};
         body["response_format"] = std::move(format);
 
-        const json::Value reply = post_json(base_url(endpoints.openrouter_base) + "/api/v1/chat/completions",
-                                            {{"Authorization", "Bearer " + api_key},
-                                             {"Content-Type", "application/json"},
-                                             {"HTTP-Referer", std::string(OPENROUTER_REFERER)},
-                                             {"X-Title", "Lingwell"}},
-                                            json::Value(std::move(body)), endpoints);
-        return openrouter_model_reply(reply);
+        return read_openrouter_text(post_json(base_url(endpoints.openrouter_base) + "/api/v1/chat/completions",
+                                               {{"Authorization", "Bearer " + api_key},
+                                               {"Content-Type", "application/json"},
+                                               {"HTTP-Referer", std::string(OPENROUTER_REFERER)},
+                                               {"X-Title", "Lingwell"}},
+                                               json::Value(std::move(body)), endpoints));
     });
 }
 
 }  // namespace detail
-
-namespace {
-
-AITranslateResult singular_result(detail::ModelReply reply) {
-    return AITranslateResult{parse_json_object(reply.text), reply.prompt_tokens, reply.completion_tokens,
-                             reply.total_tokens};
-}
-
-}  // namespace
-
-AITranslateResult read_openai_reply(const json::Value& reply) {
-    return singular_result(detail::openai_model_reply(reply));
-}
-
-AITranslateResult read_gemini_reply(const json::Value& reply) {
-    return singular_result(detail::gemini_model_reply(reply));
-}
-
-AITranslateResult read_openrouter_reply(const json::Value& reply) {
-    return singular_result(detail::openrouter_model_reply(reply));
-}
 
 AITranslateResult call_openai(const std::string& api_key, const std::string& model,
                               const std::vector<std::string>& strings, const Language& lang,

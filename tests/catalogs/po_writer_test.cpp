@@ -126,7 +126,7 @@ TEST(CatalogForLanguage, ValuesOfEveryKindOfEntry) {
         {"Quit", "Quit"},  // an empty translation falls back to the text
         {"Open", "Open"},
         {key("One", "Many"), val("Eins", "Many")},       // no stored forms
-        {key("Apple", "Apples"), val("Apfel", "Äpfel")},  // forms beyond two dropped
+        {key("Apple", "Apples"), val("Apfel", "Äpfel")},  // forms beyond the rule's two dropped
         {key("Pear", "Pears"), val("Birne", "Pears")},    // one form: the plural text follows
         {key("Plum", "Plums"), val("Plum", "Plums")},     // an empty list counts as none
         {key("Kiwi", "Kiwis"), val("Kiwi", "Kiwis (de)")},
