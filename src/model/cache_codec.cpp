@@ -916,4 +916,24 @@ void read(std::string_view text, ProjectState& state) {
     state.last_output_dir = std::move(output);
 }
 
+std::optional<std::string> stored_root_path(std::string_view text) {
+    Reader r(text);
+    std::string key, value;
+    try {
+        if (r.type_at()[0] != 'd' || !r.begin_object()) return std::nullopt;
+        do {
+            r.member_key(key);
+            if (key != "root_path") {
+                r.skip();
+                continue;
+            }
+            if (r.type_at()[0] != 's') return std::nullopt;
+            r.string(value);
+            return value;
+        } while (r.next_member('}'));
+    } catch (const SyntaxError&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace lingwell::cache_codec
