@@ -22,6 +22,10 @@ namespace lingwell {
 // catalog is installed every text passes through unchanged.
 std::string _(std::string_view msgid);
 
+// Marks an interface text that is translated later, through a variable (a table of labels): the
+// template extraction finds it by this name, as gettext_noop.
+constexpr const char* N_(const char* msgid) { return msgid; }
+
 // A catalog that exists but cannot be read as an MO catalog; ends start-up.
 class CatalogError : public Error {
 public:

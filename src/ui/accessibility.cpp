@@ -71,8 +71,44 @@ void name_gtk_widgets(wxWindow* window, const char* name) {
     if (focus != outer) name_widget(focus, name);
 }
 
+void no_focus_on_buttons(GtkWidget* widget, gpointer) {
+    if (GTK_IS_BUTTON(widget)) gtk_widget_set_can_focus(widget, FALSE);
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), no_focus_on_buttons, nullptr);
+}
+
+gboolean on_message_box_mapped(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+    if (GTK_IS_MESSAGE_DIALOG(widget))
+        if (const char* caption = gtk_window_get_title(GTK_WINDOW(widget)); caption != nullptr && *caption != '\0')
+            name_widget(widget, caption);
+    return TRUE;  // stay installed
+}
+
 }  // namespace
 #endif
+
+void keep_drop_down_button_out_of_tab_order(wxWindow* combo) {
+#ifdef __WXGTK__
+    if (combo == nullptr || combo->GetHandle() == nullptr || !GTK_IS_COMBO_BOX(combo->GetHandle())) return;
+    GtkWidget* outer = combo->GetHandle();
+    GtkWidget* entry = gtk_combo_box_get_has_entry(GTK_COMBO_BOX(outer)) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+    // Every button of the combo box (its internal children too), never the text field.
+    gtk_container_forall(GTK_CONTAINER(outer), [](GtkWidget* w, gpointer text) {
+        if (w != text) no_focus_on_buttons(w, nullptr);
+    }, entry);
+#else
+    (void)combo;
+#endif
+}
+
+void name_message_boxes_after_their_captions() {
+#ifdef __WXGTK__
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_message_box_mapped, nullptr, nullptr);
+#endif
+}
 
 #if defined(__WXMSW__) && wxUSE_ACCESSIBILITY
 namespace {

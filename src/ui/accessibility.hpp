@@ -11,6 +11,14 @@ namespace lingwell::ui {
 // through a wxAccessible that answers with the name.
 void set_name(wxWindow* widget, const wxString& name);
 
+// Keeps the drop-down button of an editable combo box out of the Tab order: the text field is
+// the control's one Tab stop, and Alt+Down opens the list from it.
+void keep_drop_down_button_out_of_tab_order(wxWindow* combo);
+
+// From now on every message box is named after its caption, so a screen reader reads the
+// caption and not only the kind of box ("Question", "Error").
+void name_message_boxes_after_their_captions();
+
 // A gauge that takes keyboard focus, by Tab or when focus is set on it, so a screen reader
 // announces it and its value.
 class AccessibleGauge : public wxGauge {

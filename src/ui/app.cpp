@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include "text/error.hpp"
+#include "ui/accessibility.hpp"
 #include "ui/frame.hpp"
 
 namespace lingwell::ui {
@@ -29,6 +30,7 @@ void report_current_exception() {
 }  // namespace
 
 bool LingwellApp::OnInit() {
+    name_message_boxes_after_their_captions();
     auto* frame = new LingwellFrame();
     frame->Show();
     return true;

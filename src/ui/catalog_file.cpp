@@ -14,6 +14,7 @@
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/dialogs/po_editor_dialog.hpp"
 #include "ui/frame.hpp"
+#include "ui/widgets/chooser_folder.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -53,11 +54,13 @@ void write_catalog_text(const std::filesystem::path& path, const std::string& te
 void LingwellFrame::on_edit_po_file(wxCommandEvent&) {
     std::filesystem::path po_path;
     {
-        wxFileDialog chooser(this, tr("Open .po or .pot file"), wxString(), wxString(),
+        wxFileDialog chooser(this, tr("Open .po or .pot file"), chooser_start_folder(), wxString(),
                              tr("PO/POT files (*.po;*.pot)|*.po;*.pot|PO files (*.po)|*.po|POT files (*.pot)|*.pot|"
                                 "All files (*.*)|*.*"),
                              wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        accept_typed_paths(&chooser);
         if (chooser.ShowModal() != wxID_OK) return;
+        remember_chooser_folder(chooser.GetPath(), false);
         po_path = path_of(chooser.GetPath());
     }
 

@@ -29,17 +29,17 @@ void LingwellFrame::show_languages_screen() {
             return wx(column == 0 ? language->code : language->name);
         },
         false);
-    set_name(lang_list, wx("Languages"));
+    set_name(lang_list, tr("Languages"));
 
     lang_filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate_languages(); });
     lang_list->Bind(EVT_VLIST_CONTEXT_MENU, &LingwellFrame::on_language_context, this);
     lang_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_open_language, this);
 
     static const CommandButton<LingwellFrame> commands[] = {
-        {"Add language", &LingwellFrame::on_add_language},
-        {"Open language", &LingwellFrame::on_open_language},
-        {"Import .po", &LingwellFrame::on_import_po},
-        {"Save", &LingwellFrame::on_save_project},
+        {N_("Add language"), &LingwellFrame::on_add_language},
+        {N_("Open language"), &LingwellFrame::on_open_language},
+        {N_("Import .po"), &LingwellFrame::on_import_po},
+        {N_("Save"), &LingwellFrame::on_save_project},
     };
     lay_out_list_screen(title, lang_filter_box, lang_list, commands, &LingwellFrame::populate_languages,
                         &LingwellFrame::show_review_screen);

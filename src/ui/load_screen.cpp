@@ -18,10 +18,10 @@ void LingwellFrame::show_load_screen() {
         void (LingwellFrame::*action)(wxCommandEvent&);
     };
     static constexpr std::array<Command, 4> commands = {{
-        {"Load Python file", &LingwellFrame::on_load_file},
-        {"Load project folder", &LingwellFrame::on_load_folder},
-        {"Edit .po / .pot catalog", &LingwellFrame::on_edit_po_file},
-        {"Restore latest generated backup", &LingwellFrame::on_restore_backup},
+        {N_("Load Python file"), &LingwellFrame::on_load_file},
+        {N_("Load project folder"), &LingwellFrame::on_load_folder},
+        {N_("Edit .po / .pot catalog"), &LingwellFrame::on_edit_po_file},
+        {N_("Restore latest generated backup"), &LingwellFrame::on_restore_backup},
     }};
 
     std::array<wxButton*, 5> buttons{};

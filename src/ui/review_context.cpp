@@ -49,9 +49,9 @@ void LingwellFrame::on_view_source_context(wxCommandEvent&) {
         return;
     }
     const std::string context = source_context_for_finding(*finding, 1);
-    std::string title = lingwell::_("Source context: {file_path}:{line}");
-    title = fill_placeholder(title, "{file_path}", finding->file_path);
-    title = fill_placeholder(title, "{line}", std::to_string(finding->line));
+    const std::string title = fill_in_one_pass(lingwell::_("Source context: {file_path}:{line}"),
+                                               {{"{file_path}", finding->file_path},
+                                                {"{line}", std::to_string(finding->line)}});
 
     wxDialog dialog(this, wxID_ANY, wx(title), wxDefaultPosition, wxSize(900, 320));
     auto* outer = new wxBoxSizer(wxVERTICAL);

@@ -19,20 +19,20 @@ void LingwellFrame::on_finding_focused(wxCommandEvent& event) {
     event.Skip();
 }
 
-void LingwellFrame::on_findings_context(wxCommandEvent&) {
+void LingwellFrame::on_findings_context(wxCommandEvent& event) {
     struct Item {
         const char* label;
         bool translated;
         void (LingwellFrame::*handler)(wxCommandEvent&);
     };
     static constexpr Item items[] = {
-        {"View source context", true, &LingwellFrame::on_view_source_context},
+        {N_("View source context"), true, &LingwellFrame::on_view_source_context},
         {"Edit", false, &LingwellFrame::on_edit_finding},
         {"Delete", false, &LingwellFrame::on_delete_finding},
         {"Enable", false, &LingwellFrame::on_enable_finding},
         {"Disable", false, &LingwellFrame::on_disable_finding},
-        {"Toggle use", true, &LingwellFrame::on_toggle_finding},
-        {"Toggle plural", true, &LingwellFrame::on_toggle_plural},
+        {N_("Toggle use"), true, &LingwellFrame::on_toggle_finding},
+        {N_("Toggle plural"), true, &LingwellFrame::on_toggle_plural},
     };
     wxMenu menu;
     void (LingwellFrame::*chosen)(wxCommandEvent&) = nullptr;
@@ -42,7 +42,7 @@ void LingwellFrame::on_findings_context(wxCommandEvent&) {
     }
     // The command runs once the pop-up has closed, not inside its loop: a command that opens a
     // dialog then gets the keyboard as usual.
-    PopupMenu(&menu);
+    PopupMenu(&menu, findings_list->menu_position(event, this));
     if (chosen != nullptr) {
         wxCommandEvent command(wxEVT_MENU);
         (this->*chosen)(command);

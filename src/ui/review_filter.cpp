@@ -15,6 +15,8 @@
 #include <wx/stattext.h>
 
 #include "text/unicode.hpp"
+#include "ui/accessibility.hpp"
+#include "ui/dialogs/layout.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets/filter_box.hpp"
 #include "ui/wx_text.hpp"
@@ -273,17 +275,23 @@ wxChoice* labelled_choice(wxWindow* parent, wxSizer* sizer, const char* label,
                           const std::array<std::string_view, N>& table, const std::string& current) {
     sizer->Add(new wxStaticText(parent, wxID_ANY, tr(label)), 0, wxALL | wxEXPAND, 8);
     wxArrayString choices;
-    for (std::string_view entry : table) choices.Add(wx(entry));
+    for (std::string_view entry : table) choices.Add(tr(entry));
     auto* choice = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, choices);
     const auto at = std::find(table.begin(), table.end(), current);
     choice->SetSelection(at == table.end() ? 0 : static_cast<int>(at - table.begin()));
+    // Heard under its label, not as a nameless button.
+    set_name(choice, tr(label));
     sizer->Add(choice, 0, wxALL | wxEXPAND, 8);
     return choice;
 }
 
-std::string selected_or(const wxChoice* choice, std::string_view fallback) {
-    const std::string text = utf8(choice->GetStringSelection());
-    return text.empty() ? std::string(fallback) : text;
+// The chosen entry of `table` (the choice shows it translated), or `fallback`.
+template <std::size_t N>
+std::string selected_or(const wxChoice* choice, const std::array<std::string_view, N>& table,
+                        std::string_view fallback) {
+    const int at = choice->GetSelection();
+    return at >= 0 && static_cast<std::size_t>(at) < N ? std::string(table[static_cast<std::size_t>(at)])
+                                                        : std::string(fallback);
 }
 
 }  // namespace
@@ -302,10 +310,11 @@ void LingwellFrame::on_sort_filter_findings(wxCommandEvent&) {
     if (wxSizer* buttons = dialog.CreateButtonSizer(wxOK | wxCANCEL)) outer->Add(buttons, 0, wxALL | wxEXPAND, 8);
     dialog.SetSizerAndFit(outer);
     dialog.CentreOnParent();
+    focus_on_open(&dialog, show);
     if (dialog.ShowModal() != wxID_OK) return;
-    finding_enabled_filter = selected_or(show, "All");
-    finding_confidence_filter = selected_or(confidence, "All");
-    finding_sort_mode = selected_or(sort_by, "File order");
+    finding_enabled_filter = selected_or(show, ENABLED_FILTER_LABELS, "All");
+    finding_confidence_filter = selected_or(confidence, CONFIDENCE_LABELS, "All");
+    finding_sort_mode = selected_or(sort_by, SORT_MODE_LABELS, "File order");
     populate_findings();
 }
 

@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/i18n.hpp"
 #include "model/records.hpp"
 
 namespace lingwell::ui {
 
-inline constexpr std::array<std::string_view, 3> ENABLED_FILTER_LABELS = {"All", "Enabled", "Disabled"};
-inline constexpr std::array<std::string_view, 4> CONFIDENCE_LABELS = {"All", "High", "Medium", "Low"};
+inline constexpr std::array<std::string_view, 3> ENABLED_FILTER_LABELS = {N_("All"), N_("Enabled"), N_("Disabled")};
+inline constexpr std::array<std::string_view, 4> CONFIDENCE_LABELS = {N_("All"), N_("High"), N_("Medium"), N_("Low")};
 inline constexpr std::array<std::string_view, 5> SORT_MODE_LABELS = {
-    "File order", "Confidence high to low", "Confidence low to high", "Text A to Z", "File A to Z"};
+    N_("File order"), N_("Confidence high to low"), N_("Confidence low to high"), N_("Text A to Z"), N_("File A to Z")};
 
 // "High" 3, "Medium" 2, "Low" 1, anything else 0.
 int confidence_order(std::string_view confidence);

@@ -14,31 +14,6 @@
 
 namespace lingwell::ui {
 
-namespace {
-
-// Fills every placeholder of the template at once, so braces inside a filled-in value (a
-// finding's text, a file path) are never taken for placeholders.
-std::string fill_in_one_pass(std::string_view templ, std::initializer_list<std::pair<std::string_view, std::string>> values) {
-    std::string out;
-    for (std::size_t at = 0; at < templ.size();) {
-        bool filled = false;
-        if (templ[at] == '{') {
-            for (const auto& [name, value] : values) {
-                if (templ.substr(at, name.size()) == name) {
-                    out += value;
-                    at += name.size();
-                    filled = true;
-                    break;
-                }
-            }
-        }
-        if (!filled) out += templ[at++];
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string describe_matching_findings(const std::vector<StringFinding*>& findings, std::size_t limit) {
     std::string out;
     const std::size_t shown = std::min(limit, findings.size());
@@ -79,14 +54,14 @@ void LingwellFrame::maybe_enable_matching_findings(const std::vector<StringFindi
     const bool one_text = texts.size() == 1;
     const bool one_match = matches.size() == 1;
     const char* message =
-        one_text ? (one_match ? "I found one other disabled instance of:\n\n{text}\n\nLocation: {locations}\n\n"
-                                "Enable it too?"
-                              : "I found {count} other disabled instances of:\n\n{text}\n\nLocations: {locations}\n\n"
-                                "Enable them too?")
-                 : (one_match ? "I found one other disabled matching instance of the selected strings.\n\n"
-                                "Location: {locations}\n\nEnable it too?"
-                              : "I found {count} other disabled matching instances of the selected strings.\n\n"
-                                "Locations: {locations}\n\nEnable them too?");
+        one_text ? (one_match ? N_("I found one other disabled instance of:\n\n{text}\n\nLocation: {locations}\n\n"
+                                   "Enable it too?")
+                              : N_("I found {count} other disabled instances of:\n\n{text}\n\nLocations: {locations}\n\n"
+                                   "Enable them too?"))
+                 : (one_match ? N_("I found one other disabled matching instance of the selected strings.\n\n"
+                                   "Location: {locations}\n\nEnable it too?")
+                              : N_("I found {count} other disabled matching instances of the selected strings.\n\n"
+                                   "Locations: {locations}\n\nEnable them too?"));
     const std::string filled =
         fill_in_one_pass(lingwell::_(message), {{"{text}", *texts.begin()},
                                                 {"{count}", std::to_string(matches.size())},

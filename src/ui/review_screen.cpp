@@ -21,7 +21,8 @@ std::string finding_cell(const StringFinding& f, std::size_t column) {
         case 2: return f.file_path;
         case 3: return std::to_string(f.line);
         case 4: return f.text;
-        case 5: return f.replacement;
+        // What the output writes in its place.
+        case 5: return f.is_plural && !f.plural_replacement.empty() ? f.plural_replacement : f.replacement;
         case 6: return f.context;
         case 7: return f.confidence_reason;
         case 8: {
@@ -42,11 +43,13 @@ void LingwellFrame::show_review_screen() {
     filter_box = new FilterBox(panel, tr("Filter by text, file, context, warning, translated, untranslated"));
     set_name(filter_box, tr("Filter strings"));
     sort_filter_btn = new wxButton(panel, wxID_ANY, tr("Sort/filter"));
-    set_name(sort_filter_btn, wx("Sort/filter"));
+    set_name(sort_filter_btn, tr("Sort/filter"));
     sort_filter_btn->Bind(wxEVT_BUTTON, &LingwellFrame::on_sort_filter_findings, this);
+    // Drawn above the filter box, so reached before it.
+    sort_filter_btn->MoveBeforeInTabOrder(filter_box);
 
     std::vector<VirtualList::Column> columns;
-    for (const FindingColumn& column : FINDING_COLUMNS) columns.push_back({wx(column.title), column.width});
+    for (const FindingColumn& column : FINDING_COLUMNS) columns.push_back({tr(column.title), column.width});
     findings_rows.clear();
     findings_rows_current = true;
     findings_list = new VirtualList(panel, columns, [this](std::size_t row, std::size_t column) {
@@ -68,11 +71,11 @@ void LingwellFrame::show_review_screen() {
         int id;
     };
     const Command commands[] = {
-        {"Add string", wxID_ANY},
-        {"Rescan source", ID_REVIEW_RESCAN_SOURCE},
-        {"Preview diff", ID_REVIEW_PREVIEW_DIFF},
-        {"Apply generated output", ID_REVIEW_APPLY_OUTPUT},
-        {"Languages", ID_REVIEW_LANGUAGES},
+        {N_("Add string"), wxID_ANY},
+        {N_("Rescan source"), ID_REVIEW_RESCAN_SOURCE},
+        {N_("Preview diff"), ID_REVIEW_PREVIEW_DIFF},
+        {N_("Apply generated output"), ID_REVIEW_APPLY_OUTPUT},
+        {N_("Languages"), ID_REVIEW_LANGUAGES},
         {"Cancel", wxID_ANY},
     };
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -8,25 +8,26 @@
 
 #include <wx/defs.h>
 
+#include "app/i18n.hpp"
 #include "model/records.hpp"
 
 namespace lingwell::ui {
 
 struct FindingColumn {
-    const char* title;  // shown untranslated
+    const char* title;  // translated when the list is made
     int width;
 };
 
 inline constexpr std::array<FindingColumn, 9> FINDING_COLUMNS = {{
-    {"Use", 55},
-    {"Confidence", 90},
-    {"File", 180},
-    {"Line", 60},
-    {"English", 300},
-    {"Replacement", 300},
-    {"Context", 170},
-    {"Why", 180},
-    {"Warnings", 220},
+    {N_("Use"), 55},
+    {N_("Confidence"), 90},
+    {N_("File"), 180},
+    {N_("Line"), 60},
+    {N_("English"), 300},
+    {N_("Replacement"), 300},
+    {N_("Context"), 170},
+    {N_("Why"), 180},
+    {N_("Warnings"), 220},
 }};
 
 // The text of one cell, shown as stored (data, never translated).

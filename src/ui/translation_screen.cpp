@@ -1,5 +1,6 @@
 // The translation screen of the current language: every distinct enabled text with its
 // translation, catalog comments and warnings, a filter with state keywords, and the edit command.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "catalogs/catalogs.hpp"
+#include "catalogs/plural_forms.hpp"
 #include "scanner/scanner.hpp"
 #include "text/unicode.hpp"
 #include "ui/dialogs/dialog_text.hpp"
@@ -31,6 +33,27 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 
 }  // namespace
 
+OrderedMap<std::string> plural_texts_by_singular(const std::vector<StringFinding>& findings) {
+    OrderedMap<std::string> out;
+    for (auto& [singular, plural] : catalogs::unique_plural_pairs(findings))
+        if (!out.contains(singular)) out.insert_or_assign(singular, plural);
+    return out;
+}
+
+std::vector<std::string> stored_forms(const Language& language, const std::string& english, std::size_t count) {
+    std::vector<std::string> forms;
+    if (const auto* list = language.plural_translations.find(english))
+        forms = *list;
+    else if (const std::string* found = language.translations.find(english))
+        forms.push_back(*found);
+    forms.resize(std::max(count, forms.size()));
+    return forms;
+}
+
+std::size_t plural_form_count(std::string_view code) {
+    return static_cast<std::size_t>(std::max(catalogs::plural_forms_count(code), 1));
+}
+
 void LingwellFrame::show_translation_screen() {
     const Language* language =
         state->current_language_code ? state->languages.find(*state->current_language_code) : nullptr;
@@ -47,7 +70,7 @@ void LingwellFrame::show_translation_screen() {
 
     translation_rows.clear();
     translation_list = new VirtualList(
-        panel, {{wx("English"), 360}, {wx("Translation"), 360}, {wx("Context"), 220}, {wx("Warnings"), 240}},
+        panel, {{tr("English"), 360}, {tr("Translation"), 360}, {tr("Context"), 220}, {tr("Warnings"), 240}},
         [this](std::size_t row, std::size_t column) {
             if (row >= translation_rows.size()) return wxString();
             const TranslationRow& r = translation_rows[row];
@@ -59,16 +82,18 @@ void LingwellFrame::show_translation_screen() {
             }
         },
         false);
-    set_name(translation_list, wx("Translations"));
+    set_name(translation_list, tr("Translations"));
+    // The four columns fit the window; the warnings, last, get all the width that is left.
+    translation_list->fit_columns_to_width();
 
     translation_filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate_translations(); });
     translation_list->Bind(EVT_VLIST_ACTIVATED, &LingwellFrame::on_edit_translation, this);
 
     static const CommandButton<LingwellFrame> commands[] = {
-        {"Edit translation", &LingwellFrame::on_edit_translation},
-        {"Translate using AI", &LingwellFrame::on_ai_translate},
-        {"AI settings", &LingwellFrame::on_ai_settings},
-        {"Save", &LingwellFrame::on_save_project},
+        {N_("Edit translation"), &LingwellFrame::on_edit_translation},
+        {N_("Translate using AI"), &LingwellFrame::on_ai_translate},
+        {N_("AI settings"), &LingwellFrame::on_ai_settings},
+        {N_("Save"), &LingwellFrame::on_save_project},
     };
     lay_out_list_screen(title, translation_filter_box, translation_list, commands,
                         &LingwellFrame::populate_translations, &LingwellFrame::show_languages_screen);
@@ -82,19 +107,33 @@ std::vector<LingwellFrame::TranslationRow> LingwellFrame::visible_translation_ro
     if (translation_filter_box != nullptr)
         query = text::lower(text::strip(utf8(translation_filter_box->GetValue())));
     const OrderedMap<std::vector<std::string>> comments = catalogs::comments_by_string(state->findings);
+    const OrderedMap<std::string> plurals = plural_texts_by_singular(state->findings);
+    const std::size_t form_count = language != nullptr ? plural_form_count(language->code) : 2;
     for (const std::string& english : catalogs::unique_enabled_strings(state->findings)) {
         TranslationRow row;
         row.text = english;
-        if (language != nullptr)
-            if (const std::string* found = language->translations.find(english)) row.translation = *found;
-        row.warnings = scanner::validate_translation(row.text, row.translation);
+        std::string first;  // the translation, or the first plural form
+        if (language != nullptr && plurals.contains(english)) {
+            const std::vector<std::string> forms = stored_forms(*language, english, form_count);
+            first = forms.front();
+            row.translation = join(forms, " | ");
+            row.warnings = scanner::validate_translation(row.text, first);
+            if (std::any_of(forms.begin(), forms.begin() + static_cast<std::ptrdiff_t>(form_count),
+                            [](const std::string& form) { return form.empty(); }))
+                row.warnings.push_back(lingwell::_("plural forms missing"));
+        } else {
+            if (language != nullptr)
+                if (const std::string* found = language->translations.find(english)) first = *found;
+            row.translation = first;
+            row.warnings = scanner::validate_translation(row.text, row.translation);
+        }
         if (const auto* found = comments.find(english)) row.context = join(*found, " | ");
 
         bool keep = true;
         if (query == "untranslated") {
-            keep = text::strip(row.translation).empty();
+            keep = text::strip(first).empty();
         } else if (query == "translated") {
-            keep = !text::strip(row.translation).empty();
+            keep = !text::strip(first).empty();
         } else if (query == "warning" || query == "warnings") {
             keep = !row.warnings.empty();
         } else if (!query.empty()) {
@@ -134,18 +173,27 @@ void LingwellFrame::on_edit_translation(wxCommandEvent&) {
     const std::string code = state->current_language_code.value_or(std::string());
     Language* language = state->languages.find(code);
     if (language == nullptr) return;
-    const std::string* current = language->translations.find(*english);
+    const OrderedMap<std::string> plurals = plural_texts_by_singular(state->findings);
+    const std::string* plural_text = plurals.find(*english);
     int result = wxID_CANCEL;
-    std::string value;
-    {
+    std::vector<std::string> values;
+    if (plural_text != nullptr) {
+        const std::size_t count = plural_form_count(code);
+        EditTranslationDialog dialog(this, *english, *plural_text, stored_forms(*language, *english, count), count);
+        result = dialog.ShowModal();
+        values = dialog.values();
+    } else {
+        const std::string* current = language->translations.find(*english);
         EditTranslationDialog dialog(this, *english, current != nullptr ? *current : std::string());
         result = dialog.ShowModal();
-        value = dialog.value();
+        values = dialog.values();
     }
     if (result != wxID_OK) return;
     language = state->languages.find(code);
     if (language == nullptr) return;
-    language->translations.insert_or_assign(*english, value);
+    // The first form is the singular translation too: the AI run and the filters read it there.
+    language->translations.insert_or_assign(*english, values.front());
+    if (plural_text != nullptr) language->plural_translations.insert_or_assign(*english, values);
     populate_translations();
 }
 

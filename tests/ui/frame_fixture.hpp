@@ -64,6 +64,9 @@ protected:
         frame->Show();
         frame->Raise();
         ref = frame;
+        // Under a window manager the window is placed, sized and given the focus a little later.
+        wait_until([this] { return frame->IsActive(); });
+        settle(std::chrono::milliseconds(50));
     }
     void close_frame() {
         if (ref) ref->Destroy();

@@ -41,14 +41,15 @@ TEST_F(review_list, ScreenControlsNamesColumnsAndFocus) {
     show(findings);
     EXPECT_TRUE(has_focus(frame->sort_filter_btn)) << "focus on Sort/filter, not the filter box or the list";
 
-    // Creation order is the Tab order: title, filter box, Sort/filter, list, then the row.
+    // The children's order is the Tab order, which is the reading order: title, Sort/filter
+    // (drawn above the filter box), filter box, list, then the row.
     std::vector<wxWindow*> controls;
     for (wxWindow* child : frame->panel->GetChildren())
         if (alive(child)) controls.push_back(child);
     ASSERT_EQ(controls.size(), 10u);
     EXPECT_EQ(utf8(dynamic_cast<wxStaticText*>(controls[0])->GetLabel()), "Review strings to translate");
-    EXPECT_EQ(controls[1], static_cast<wxWindow*>(frame->filter_box));
-    EXPECT_EQ(controls[2], static_cast<wxWindow*>(frame->sort_filter_btn));
+    EXPECT_EQ(controls[1], static_cast<wxWindow*>(frame->sort_filter_btn));
+    EXPECT_EQ(controls[2], static_cast<wxWindow*>(frame->filter_box));
     EXPECT_EQ(controls[3], static_cast<wxWindow*>(frame->findings_list));
     const char* labels[] = {"Add string", "Rescan source", "Preview diff", "Apply generated output", "Languages", "Cancel"};
     for (int i = 0; i < 6; ++i) {
@@ -169,15 +170,23 @@ TEST_F(review_list, SelectionAndFocusSurviveARefill) {
     EXPECT_EQ(frame->selected_finding()->text, "Delta") << "commands act on the focused finding";
 }
 
-// Rows are matched to the findings they showed, so a refill after the view changed never
-// selects findings the user did not choose.
-TEST_F(review_list, RefillAfterDeleteSelectsNothingNew) {
+// After a delete the user's place is the row that followed the deleted one, or the last row
+// when the deleted one ended the list: selected, focused and the one commands act on.
+TEST_F(review_list, DeleteLeavesTheNextRowSelected) {
     show(five());
     click_row(1);
     frame->on_delete_finding(*std::make_unique<wxCommandEvent>());
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Alpha", "Gamma", "Delta", "Epsilon"}));
-    EXPECT_TRUE(selected_rows().empty());
-    EXPECT_TRUE(frame->selected_findings().empty());
+    EXPECT_EQ(selected_rows(), std::vector<std::size_t>{1});
+    EXPECT_EQ(frame->findings_list->focused_row(), std::optional<std::size_t>(1));
+    ASSERT_EQ(frame->selected_findings().size(), 1u);
+    EXPECT_EQ(frame->selected_finding()->text, "Gamma");
+
+    click_row(3);
+    frame->on_delete_finding(*std::make_unique<wxCommandEvent>());
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
+    EXPECT_EQ(selected_rows(), std::vector<std::size_t>{2});
+    EXPECT_EQ(frame->selected_finding()->text, "Delta");
 }
 
 TEST_F(review_list, TwinFindingsAreSelectedTogetherAndTheUpperGetsTheFocus) {

@@ -58,14 +58,18 @@ TEST_F(translation_screen, LayoutRowsCommentsAndWarnings) {
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(utf8(rows->GetName()), "Translations");
     const char* titles[] = {"English", "Translation", "Context", "Warnings"};
-    const int widths[] = {360, 360, 220};
     ASSERT_EQ(rows->GetColumnCount(), 4u);
-    for (unsigned i = 0; i < 4; ++i) {
-        EXPECT_EQ(utf8(rows->GetColumn(i)->GetTitle()), titles[i]);
-        if (i < 3) {
-            EXPECT_EQ(rows->GetColumn(i)->GetWidth(), widths[i]);
-        }
-    }
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(utf8(rows->GetColumn(i)->GetTitle()), titles[i]);
+    // The columns fit the window, narrowed alike (English and Translation stay equal and wider
+    // than Context); Warnings, last, takes the rest.
+    settle();
+    int total = 0;
+    for (unsigned i = 0; i < 4; ++i) total += rows->GetColumn(i)->GetWidth();
+    EXPECT_LE(total, rows->GetClientSize().x);
+    EXPECT_GT(total, rows->GetClientSize().x - 40);
+    EXPECT_EQ(rows->GetColumn(0)->GetWidth(), rows->GetColumn(1)->GetWidth());
+    EXPECT_GT(rows->GetColumn(1)->GetWidth(), rows->GetColumn(2)->GetWidth());
+    EXPECT_GE(rows->GetColumn(3)->GetWidth(), 200) << "long warnings stay readable";
     const char* labels[] = {"Edit translation", "Translate using AI", "AI settings", "Save", "Back"};
     for (int i = 0; i < 5; ++i) {
         auto* b = dynamic_cast<wxButton*>(controls[3 + i]);

@@ -2,6 +2,7 @@
 // settings.json and the key in the credential store.
 #include "ui/dialogs/ai_settings_dialog.hpp"
 
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -51,11 +52,14 @@ AISettingsDialog::AISettingsDialog(wxWindow* parent, const Settings& settings, K
     box->Add(model, 0, wxALL | wxEXPAND, 6);
     box->Add(new wxStaticText(this, wxID_ANY, tr("API key")), 0, wxALL, 6);
     box->Add(api_key, 0, wxALL | wxEXPAND, 6);
+    // The button row ends the window; the room the fixed size leaves goes above it.
+    box->AddStretchSpacer();
     box->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     set_sizer_keeping_size(this, box);
+    keep_drop_down_button_out_of_tab_order(model);
 
     update_model_suggestions(model_text.empty());
-    CallAfter([this] { provider->SetFocus(); });
+    focus_on_open(this, provider);
 }
 
 void AISettingsDialog::update_model_suggestions(bool select_default) {
@@ -80,6 +84,11 @@ void AISettingsDialog::on_provider_changed(wxCommandEvent&) {
 AISettingsValues AISettingsDialog::values() const {
     return AISettingsValues{utf8(provider->GetStringSelection()), std::string(text::strip(utf8(model->GetValue()))),
                             std::string(text::strip(utf8(api_key->GetValue())))};
+}
+
+void report_api_key_not_stored() {
+    wxMessageBox(tr("The API key was not stored: the system's credential store is unavailable or refused it."),
+                 tr("API key not stored"), wxOK | wxICON_ERROR);
 }
 
 }  // namespace lingwell::ui

@@ -16,6 +16,8 @@ DiffDialog::DiffDialog(wxWindow*, std::string_view diff, bool confirm)
     diff_box = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
     set_name(diff_box, tr("Diff preview"));
+    // A diff is code: its columns line up only in a fixed-width font.
+    diff_box->SetFont(wxFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(diff_box, 1, wxALL | wxEXPAND, 8);

@@ -73,7 +73,7 @@ EditFindingDialog::EditFindingDialog(wxWindow* parent, const StringFinding& find
     for (wxTextCtrl* tall : {text, replacement, plural_replacement}) show_at_least_lines(tall, 2);
 
     set_name(file_path, tr("File path"));
-    set_name(line, wxString::FromUTF8("Line"));
+    set_name(line, tr("Line"));
     set_name(text, tr("English string"));
     set_name(replacement, tr("Replacement code"));
     set_name(context, tr("Translator context"));
@@ -89,7 +89,7 @@ EditFindingDialog::EditFindingDialog(wxWindow* parent, const StringFinding& find
     };
     const Row rows[] = {
         {tr("File path"), file_path, 0},
-        {wxString::FromUTF8("Line"), line, 0},
+        {tr("Line"), line, 0},
         {tr("English string"), text, 1},
         {tr("Replacement code"), replacement, 1},
         {tr("Translator context"), context, 0},
@@ -102,6 +102,8 @@ EditFindingDialog::EditFindingDialog(wxWindow* parent, const StringFinding& find
         box->Add(row.control, row.proportion, wxALL | wxEXPAND, 4);
     }
     box->Add(is_plural, 0, wxALL, 4);
+    // Drawn below the plural fields, so reached after them.
+    is_plural->MoveAfterInTabOrder(plural_replacement);
     box->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     set_sizer_keeping_size(this, box);
 

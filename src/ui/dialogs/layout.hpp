@@ -23,4 +23,17 @@ inline void set_sizer_keeping_size(wxDialog* dialog, wxSizer* sizer) {
     dialog->SetSize(size);
 }
 
+// Puts the keyboard focus on `control` when `dialog` opens. Under a window manager the dialog
+// becomes active only after it is shown, and the toolkit then moves the focus to the default
+// button; the focus is set again once the dialog is first active.
+inline void focus_on_open(wxDialog* dialog, wxWindow* control) {
+    dialog->CallAfter([control] { control->SetFocus(); });
+    dialog->Bind(wxEVT_ACTIVATE, [dialog, control, done = false](wxActivateEvent& event) mutable {
+        event.Skip();
+        if (done || !event.GetActive()) return;
+        done = true;
+        dialog->CallAfter([control] { control->SetFocus(); });
+    });
+}
+
 }  // namespace lingwell::ui

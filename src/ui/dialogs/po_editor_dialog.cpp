@@ -144,15 +144,15 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
 
     auto* button_row = new wxBoxSizer(wxHORIZONTAL);
     std::vector<CommandButton<POEditorDialog>> commands = {
-        {"Edit entry", &POEditorDialog::on_edit_translation},
-        {"Translate empty using AI", &POEditorDialog::on_ai_translate},
-        {"AI settings", &POEditorDialog::on_ai_settings},
+        {N_("Edit entry"), &POEditorDialog::on_edit_translation},
+        {N_("Translate empty using AI"), &POEditorDialog::on_ai_translate},
+        {N_("AI settings"), &POEditorDialog::on_ai_settings},
     };
     if (is_pot) {
-        commands.push_back({"Save POT", &POEditorDialog::on_save_pot});
-        commands.push_back({"Save as language PO and compile", &POEditorDialog::on_save_po});
+        commands.push_back({N_("Save POT"), &POEditorDialog::on_save_pot});
+        commands.push_back({N_("Save as language PO and compile"), &POEditorDialog::on_save_po});
     } else {
-        commands.push_back({"Save and compile .mo", &POEditorDialog::on_save_po});
+        commands.push_back({N_("Save and compile .mo"), &POEditorDialog::on_save_po});
     }
     add_command_buttons(this, button_row, this, commands);
     // The Cancel id also gives Escape and the close box the same meaning.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <wx/settings.h>
+
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
@@ -19,8 +21,16 @@ class VirtualList::Model : public wxDataViewVirtualListModel {
 public:
     explicit Model(CellText cell_text) : cell_text_(std::move(cell_text)) {}
 
+    // A row is one line tall: a line feed inside a cell is shown as the \n a PO file uses,
+    // rather than making the row taller with the other cells centred beside it.
     void GetValueByRow(wxVariant& value, unsigned row, unsigned column) const override {
-        value = cell_text_(row, column);
+        wxString text = cell_text_(row, column);
+        if (text.Find('\n') != wxNOT_FOUND || text.Find('\r') != wxNOT_FOUND) {
+            text.Replace(L"\r\n", L"\n");
+            text.Replace(L"\r", L"\n");
+            text.Replace(L"\n", L"\\n");
+        }
+        value = text;
     }
     bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
 
@@ -34,6 +44,7 @@ VirtualList::VirtualList(wxWindow* parent, const std::vector<Column>& columns, C
     model_ = new Model(std::move(cell_text));
     AssociateModel(model_);
     model_->DecRef();  // the control holds the model now
+    for (std::size_t i = 0; i < columns.size(); ++i) asked_widths_.push_back(columns[i].width);
     for (std::size_t i = 0; i < columns.size(); ++i)
         AppendTextColumn(columns[i].title, static_cast<unsigned>(i), wxDATAVIEW_CELL_INERT, columns[i].width,
                          wxALIGN_NOT, wxDATAVIEW_COL_RESIZABLE);
@@ -42,10 +53,20 @@ VirtualList::VirtualList(wxWindow* parent, const std::vector<Column>& columns, C
     Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &VirtualList::on_activated, this);
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &VirtualList::on_item_context_menu, this);
     Bind(wxEVT_CHAR_HOOK, &VirtualList::on_key, this);
+    // Tabbing into a list with nothing selected would leave its cursor on a row that Down then
+    // skips; the row under the cursor becomes the selection, as if the user had chosen it.
+    GetMainWindow()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        keep_headers_out_of_tab_order();
+        CallAfter([this] { select_focused_row_if_none(); });
+    });
     // The native list's own context-menu request would come twice (with the item event above).
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
 #ifdef __WXGTK__
     g_signal_connect(GtkGetTreeView(), "cursor-changed", G_CALLBACK(&VirtualList::on_cursor_changed), this);
+    // Shift+Tab from the rows goes to the previous control, not into the column headers. The
+    // headers sort nothing, and a header that takes no clicks takes no focus either.
+    keep_headers_out_of_tab_order();
 #endif
 }
 
@@ -117,16 +138,84 @@ void VirtualList::set_focused_row(std::size_t row) {
     ensure_row_visible(row);
 }
 
+void VirtualList::fit_columns_to_width() {
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { share_width(); });
+    });
+    share_width();
+}
+
+void VirtualList::share_width() {
+    const std::size_t count = std::min<std::size_t>(asked_widths_.size(), GetColumnCount());
+    // Room for a vertical scroll bar, so that no horizontal one is needed.
+    const int room = GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) - 4;
+    if (count == 0 || room <= 0) return;
+    long asked = 0;
+    for (std::size_t i = 0; i < count; ++i) asked += asked_widths_[i];
+    const double scale = asked > room ? static_cast<double>(room) / static_cast<double>(asked) : 1.0;
+    int used = 0;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const int width = std::max(40, static_cast<int>(asked_widths_[i] * scale));
+        GetColumn(static_cast<unsigned>(i))->SetWidth(width);
+        used += width;
+    }
+    GetColumn(static_cast<unsigned>(count - 1))->SetWidth(std::max(40, room - used));
+}
+
+void VirtualList::select_row(std::size_t row) {
+    const std::size_t count = row_count();
+    if (count == 0) return;
+    row = std::min(row, count - 1);
+    set_selected_rows({row});
+    set_focused_row(row);
+}
+
 void VirtualList::ensure_row_visible(std::size_t row) {
     if (row >= row_count()) return;
     EnsureVisible(model_->GetItem(static_cast<unsigned>(row)));
 }
 
-void VirtualList::send(const wxEventType& type, int row) {
+void VirtualList::send(const wxEventType& type, int row, long extra) {
     wxCommandEvent event(type, GetId());
     event.SetEventObject(this);
     event.SetInt(row);
+    event.SetExtraLong(extra);
     ProcessWindowEvent(event);
+}
+
+void VirtualList::keep_headers_out_of_tab_order() {
+#ifdef __WXGTK__
+    GList* view_columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(GtkGetTreeView()));
+    for (GList* c = view_columns; c != nullptr; c = c->next) {
+        auto* column = GTK_TREE_VIEW_COLUMN(c->data);
+        gtk_tree_view_column_set_clickable(column, FALSE);
+        if (GtkWidget* header = gtk_tree_view_column_get_button(column)) gtk_widget_set_can_focus(header, FALSE);
+    }
+    g_list_free(view_columns);
+#endif
+}
+
+void VirtualList::select_focused_row_if_none() {
+    if (!HasFocus() && !GetMainWindow()->HasFocus()) return;
+    if (row_count() == 0 || !selected_rows().empty()) return;
+    const std::size_t row = focused_row().value_or(0);
+    set_focused_row(row);
+    set_selected_rows({row});
+    send(EVT_VLIST_SELECTION_CHANGED, -1);
+    last_cursor_.reset();
+    cursor_moved();
+}
+
+wxPoint VirtualList::menu_position(const wxCommandEvent& event, const wxWindow* shown_in) const {
+    if (event.GetExtraLong() != KEYBOARD_MENU) return wxDefaultPosition;
+    wxPoint at = const_cast<VirtualList*>(this)->GetMainWindow()->GetScreenPosition();
+    const std::optional<std::size_t> row = focused_row();
+    if (row) {
+        const wxRect rect = GetItemRect(model_->GetItem(static_cast<unsigned>(*row)));
+        if (!rect.IsEmpty()) at += wxPoint(rect.x + std::min(rect.width / 4, 40), rect.y + rect.height / 2);
+    }
+    return shown_in->ScreenToClient(at);
 }
 
 void VirtualList::on_selection(wxDataViewEvent& event) {
@@ -153,7 +242,7 @@ void VirtualList::on_key(wxKeyEvent& event) {
     const int code = event.GetKeyCode();
     if (code == WXK_MENU || (code == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
         const std::optional<std::size_t> row = focused_row();
-        send(EVT_VLIST_CONTEXT_MENU, row ? static_cast<int>(*row) : -1);
+        send(EVT_VLIST_CONTEXT_MENU, row ? static_cast<int>(*row) : -1, KEYBOARD_MENU);
         return;
     }
     event.Skip();

@@ -51,15 +51,32 @@ public:
     // Puts the focus on `row` without changing the selection and scrolls it into view.
     void set_focused_row(std::size_t row);
     void ensure_row_visible(std::size_t row);
+    // The user's place after an edit or delete: `row` (the last row when beyond the end)
+    // becomes the only selected row and gets the focus; nothing is reported.
+    void select_row(std::size_t row);
+
+    // From now on the columns share the list's width: narrowed alike when the widths asked for
+    // do not fit, the last one taking whatever is left.
+    void fit_columns_to_width();
+
+    // Where a pop-up menu for this context-menu event opens, in `shown_in`'s coordinates: at the
+    // focused row when the keyboard asked for it (Menu key, Shift+F10), else wxDefaultPosition
+    // (the pointer).
+    wxPoint menu_position(const wxCommandEvent& event, const wxWindow* shown_in) const;
 
 private:
+    static constexpr long KEYBOARD_MENU = 1;  // extra long of a context-menu event from a key
+
     class Model;
 
     void on_selection(wxDataViewEvent& event);
     void on_activated(wxDataViewEvent& event);
     void on_item_context_menu(wxDataViewEvent& event);
     void on_key(wxKeyEvent& event);
-    void send(const wxEventType& type, int row);
+    void send(const wxEventType& type, int row, long extra = 0);
+    void select_focused_row_if_none();
+    void keep_headers_out_of_tab_order();
+    void share_width();
     void cursor_moved();
 #ifdef __WXGTK__
     static void on_cursor_changed(void* tree_view, void* self);
@@ -68,6 +85,7 @@ private:
     Model* model_ = nullptr;  // owned through the control's reference
     int silent_ = 0;          // > 0 while the program itself changes selection or focus
     std::optional<std::size_t> last_cursor_;
+    std::vector<int> asked_widths_;
 
     struct Silence {
         explicit Silence(VirtualList& list) : list_(list) { ++list_.silent_; }

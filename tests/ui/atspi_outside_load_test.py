@@ -1,0 +1,145 @@
+"""The load screen and the file and folder choosers of the real program, driven from outside with
+the keyboard: Tab goes round the five buttons in order; each chooser takes a typed path (Ctrl+L,
+the path, Enter) and chooses exactly that file or folder, the next one starting where the last
+one chose; the question about wrapped strings is named after its caption; the catalog editor
+opens from a typed path and is named and walked; `--lang de` shows every screen in German."""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import outside_session  # noqa: E402
+from atspi_common import row_texts, table_named, wait_for  # noqa: E402
+from outside_session import FIXTURES, Lingwell, _, find_showing, options, walk_screen  # noqa: E402
+
+LOAD = ["Load Python file", "Load project folder", "Edit .po / .pot catalog", "Restore latest generated backup", "Exit"]
+
+
+def expect_shown(window, role, label, where):
+    wait_for(lambda: find_showing(window, role, label), timeout=5, what=where % label)
+
+
+def findings(run):
+    table = wait_for(lambda: table_named(run.frame, _("Strings found")), what="the findings list")
+    wait_for(lambda: table.queryTable().nRows > 0, what="findings")
+    return sorted({row_texts(table, r)[2] for r in range(table.queryTable().nRows)})
+
+
+def back_to_load_screen(run):
+    run.tab_to("push button", _("Cancel"))
+    run.keys("space")
+    run.wait_focus_named("push button", _("Load Python file"))
+
+
+def choose(run, button, title, path):
+    run.tab_to("push button", _(button))
+    run.keys("space")
+    run.dialog(_(title))
+    run.wait_focus(lambda o: True, "the focus in the chooser")
+    run.choose_folder(path)
+
+
+def english(opts, project):
+    run = Lingwell(opts.lingwell, screenshots=opts.screenshots)
+    try:
+        run.screenshot("load")
+        stops = walk_screen(run, [("push button", n) for n in LOAD])
+        print("ok: load screen", stops)
+
+        choose(run, "Load Python file", "Choose a Python file", os.path.join(project, "app.py"))
+        assert findings(run) == ["app.py"], findings(run)
+        print("ok: a typed file path chooses the file")
+        back_to_load_screen(run)
+
+        # The folder chooser starts in the folder chosen from last: a relative path is enough.
+        choose(run, "Load project folder", "Choose a project folder", project)
+        assert findings(run) == ["app.py", os.path.join("pkg", "dialogs.py")], findings(run)
+        print("ok: a typed folder path chooses the folder itself")
+        back_to_load_screen(run)
+
+        choose(run, "Load project folder", "Choose a project folder", os.path.join(FIXTURES, "review_project",
+                                                                                 "wrapped"))
+        alert = run.dialog("Wrapped strings detected", roles=("alert", "dialog"))
+        assert alert.getRoleName() == "alert", alert.getRoleName()
+        run.screenshot("wrapped_question")
+        run.keys("Escape")
+        run.wait_focus_named("push button", "Load project folder")
+        print("ok: the wrapped-strings question is named after its caption")
+
+        po = os.path.join(FIXTURES, "catalogs", "de", "LC_MESSAGES", "messages.po")
+        copy = os.path.join(tempfile.mkdtemp(), "messages.po")
+        shutil.copy(po, copy)
+        choose(run, "Edit .po / .pot catalog", "Open .po or .pot file", copy)
+        editor = run.dialog("Edit PO file - messages.po")
+        run.wait_focus_named("text", "Filter PO translations")
+        run.screenshot("catalog_editor")
+        stops = walk_screen(run)
+        assert ("table", "PO translations") in stops or any(r == "table cell" for r, _n in stops), stops
+        print("ok: catalog editor", stops, editor.name)
+        run.keys("Escape")
+        run.wait_focus_named("push button", "Edit .po / .pot catalog")
+    finally:
+        out = run.close()
+        if sys.exc_info()[0] is not None:
+            print(out[-3000:])
+
+
+def german(opts, project):
+    """A sample of labels of each screen and dialog, read through AT-SPI, in German."""
+    mo = os.path.join(os.path.dirname(opts.lingwell), "locale", "de", "LC_MESSAGES", "messages.mo")
+    outside_session.use_catalog(mo)
+    assert _("Load project folder") != "Load project folder", "the built German catalog translates nothing"
+    run = Lingwell(opts.lingwell, ["--lang", "de"], screenshots=opts.screenshots and opts.screenshots + "/de")
+    try:
+        for label in LOAD:
+            expect_shown(run.frame, "push button", _(label), "load screen: no %r")
+        run.screenshot("load")
+        try:
+            run.load_folder(project)
+        except AssertionError:
+            run.screenshot("failed_load")
+            raise
+        for role, label in [("push button", "Sort/filter"), ("text", "Filter strings"), ("push button", "Add string"),
+                            ("push button", "Rescan source"), ("push button", "Languages")]:
+            expect_shown(run.frame, role, _(label), "review screen: no %r")
+        run.screenshot("review")
+        run.tab_to("push button", _("Sort/filter"))
+        run.keys("space")
+        dialog = run.dialog(_("Sort/filter strings"))
+        for label in ("Show", "Confidence", "Sort by"):
+            expect_shown(dialog, "combo box", _(label), "sort/filter: no %r")
+        outside_session.expect_value(run, "toggle button", _("Sort by"), _("File order"))
+        run.screenshot("sort_filter")
+        run.keys("Escape")
+        run.tab_to("push button", _("Languages"))
+        run.keys("space")
+        wait_for(lambda: table_named(run.frame, _("Languages")) or find_showing(run.frame, "push button",
+                                                                                _("Add language")),
+                 what="the languages screen")
+        for label in ("Add language", "Open language", "Import .po", "Save", "Back"):
+            expect_shown(run.frame, "push button", _(label), "languages screen: no %r")
+        run.screenshot("languages")
+        run.tab_to("push button", _("Add language"))
+        run.keys("space")
+        dialog = run.dialog(_("Language"))
+        for role, label in [("text", "Language code"), ("text", "Language name")]:
+            expect_shown(dialog, role, _(label), "language dialog: no %r")
+        run.screenshot("add_language")
+        run.keys("Escape")
+        print("ok: --lang de shows the screens and dialogs in German")
+    finally:
+        out = run.close()
+        if sys.exc_info()[0] is not None:
+            print(out[-3000:])
+
+
+def main():
+    opts = options()
+    project = os.path.join(FIXTURES, "review_project", "plain")
+    english(opts, project)
+    german(opts, project)
+
+
+if __name__ == "__main__":
+    main()
