@@ -1,0 +1,92 @@
+// What the rules ask about a node's ancestors (its nearest call, assignment and function),
+// worked out once per node from its parent's answers as the visitor descends, so a literal at
+// any depth costs the same as one at the top. Outside a visit the answers come from a walk up
+// the parent links, as before.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pyast/pyast.hpp"
+
+namespace lingwell::scanner {
+
+struct AncestorFacts {
+    const pyast::Node* call = nullptr;        // nearest enclosing Call
+    std::string_view keyword;                 // keyword through which the node reaches `call`
+    bool keyword_seen = false;                // a keyword lies between the node and `call`
+    int call_arg_index = -1;                  // which argument of `call` holds the node, -1 for none
+    const pyast::Node* statement = nullptr;   // nearest enclosing Assign or AnnAssign
+    const pyast::Node* function = nullptr;    // nearest enclosing FunctionDef or AsyncFunctionDef
+};
+
+// The facts of each child of `parent`, given the parent's own: `f(child, facts)` in field order.
+template <class F>
+void for_each_child_with_facts(const pyast::Node& parent, const AncestorFacts& parent_facts, F&& f);
+
+// The facts of `node`: the visitor's answers while it stands at that node, else a walk.
+AncestorFacts ancestor_facts(const pyast::Node& node);
+
+// What one Assign or AnnAssign tells the rules: its bound names (sorted, unique) and the
+// decisions that depend on nothing else. Cached per statement during a visit.
+struct AssignmentFacts {
+    std::vector<std::string_view> names;
+    std::string joined_lower;           // the sorted names joined with "_", lower-cased
+    std::string joined_lower_in_order;  // an Assign's names in target order, joined the same way
+    bool internal_name = false; // a name of an internal constant
+    bool helper = false;        // an Assign with a plain-name target ending in "_HELPER"
+};
+// The facts of `statement` (an Assign or AnnAssign); the empty facts for nullptr. The reference
+// stays valid until the visit ends (outside one: until the next call on this thread).
+const AssignmentFacts& assignment_facts(const pyast::Node* statement);
+
+// While alive, the thread's questions about `node` are answered from `facts`. Scopes nest.
+class FactsScope {
+public:
+    FactsScope(const pyast::Node& node, const AncestorFacts& facts);
+    ~FactsScope();
+    FactsScope(const FactsScope&) = delete;
+    FactsScope& operator=(const FactsScope&) = delete;
+
+private:
+    const pyast::Node* prev_node_;
+    const AncestorFacts* prev_facts_;
+};
+
+// While alive, assignment facts are cached for the thread (one module's visit: the cache is
+// keyed by node address, so it must not outlive the tree).
+class AssignmentCacheScope {
+public:
+    AssignmentCacheScope();
+    ~AssignmentCacheScope();
+    AssignmentCacheScope(const AssignmentCacheScope&) = delete;
+    AssignmentCacheScope& operator=(const AssignmentCacheScope&) = delete;
+
+private:
+    bool owner_;  // the outermost scope of the thread owns the cache
+};
+
+// ---- implementation of the template ----
+
+AncestorFacts facts_below(const pyast::Node& parent, const AncestorFacts& parent_facts);
+
+template <class F>
+void for_each_child_with_facts(const pyast::Node& parent, const AncestorFacts& parent_facts, F&& f) {
+    AncestorFacts below = facts_below(parent, parent_facts);
+    if (parent.kind != pyast::Kind::Call) {
+        parent.for_each_child([&](const pyast::Node& child) { f(child, below); });
+        return;
+    }
+    // A Call's children come as its callee, its arguments (never none), then its keywords.
+    constexpr int args_field = pyast::field_index(pyast::Kind::Call, "args");
+    const std::uint32_t arg_count = parent.slot(args_field).list.size;
+    int k = 0;
+    parent.for_each_child([&](const pyast::Node& child) {
+        below.call_arg_index = k >= 1 && k <= static_cast<int>(arg_count) ? k - 1 : -1;
+        ++k;
+        f(child, below);
+    });
+}
+
+}  // namespace lingwell::scanner
