@@ -42,13 +42,13 @@ void compute_assignment_facts(const Node& statement, AssignmentFacts& out) {
             out.names.insert(out.names.end(), more.begin(), more.end());
             if (t->kind == Kind::Name && tree::name_id(*t).ends_with("_HELPER")) out.helper = true;
         }
-        out.joined_lower_in_order = lower_text(text::join(out.names, "_"));
+        out.display_for_keys = contains_any(lower_text(text::join(out.names, "_")), DICT_KEY_DISPLAY_WORDS);
     } else if (const Node* t = tree::node_at(statement, tree::AnnAssign_target)) {
         out.names = iter_target_names(*t);
     }
     std::sort(out.names.begin(), out.names.end());
     out.names.erase(std::unique(out.names.begin(), out.names.end()), out.names.end());
-    out.joined_lower = lower_text(text::join(out.names, "_"));
+    out.display = contains_any(lower_text(text::join(out.names, "_")), CONFIDENCE_DISPLAY_WORDS);
     out.internal_name = std::any_of(out.names.begin(), out.names.end(), is_internal_name);
 }
 

@@ -32,10 +32,10 @@ AncestorFacts ancestor_facts(const pyast::Node& node);
 // decisions that depend on nothing else. Cached per statement during a visit.
 struct AssignmentFacts {
     std::vector<std::string_view> names;
-    std::string joined_lower;           // the sorted names joined with "_", lower-cased
-    std::string joined_lower_in_order;  // an Assign's names in target order, joined the same way
-    bool internal_name = false; // a name of an internal constant
-    bool helper = false;        // an Assign with a plain-name target ending in "_HELPER"
+    bool internal_name = false;     // a name of an internal constant
+    bool helper = false;            // an Assign with a plain-name target ending in "_HELPER"
+    bool display_for_keys = false;  // an Assign whose names make its dictionary keys display text
+    bool display = false;           // names that make the confidence rating "display-like"
 };
 // The facts of `statement` (an Assign or AnnAssign); the empty facts for nullptr. The reference
 // stays valid until the visit ends (outside one: until the next call on this thread).

@@ -77,7 +77,7 @@ Confidence string_confidence(const Node& node, std::string_view text, bool alrea
 
     const AncestorFacts facts = ancestor_facts(node);
     const AssignmentFacts& assignment = assignment_facts(facts.statement);
-    if (!assignment.names.empty() && contains_any(assignment.joined_lower, CONFIDENCE_DISPLAY_WORDS))
+    if (assignment.display)
         return {"Medium", fill("display-like assignment: {value}", {{"value", text::join(assignment.names, ", ")}})};
 
     const ParentCall pc{facts.call, facts.keyword};

@@ -128,9 +128,7 @@ bool is_dict_key_node(const Node& node) {
     // Statements do not nest inside expressions, so the nearest Assign is the one statement
     // that holds the display, if it is an Assign.
     const AncestorFacts f = ancestor_facts(node);
-    if (f.statement && f.statement->kind == Kind::Assign &&
-        contains_any(assignment_facts(f.statement).joined_lower_in_order, DICT_KEY_DISPLAY_WORDS))
-        return false;
+    if (assignment_facts(f.statement).display_for_keys) return false;
     return !user_facing_call(ParentCall{f.call, f.keyword});
 }
 
