@@ -232,7 +232,8 @@ private:
         n->field_count = info.count;
         std::memset(static_cast<void*>(n->slots()), 0, stored * sizeof(Slot));
         ++m_.node_count;
-        sh_.pending.push_back(n);
+        // Leaves (constants, names, ...) have no child to link, and are most of a literal table.
+        if (kChildFields[static_cast<std::size_t>(k)].count != 0) sh_.pending.push_back(n);
         return n;
     }
     Node* node(Kind k, Pos s, Pos e) {
