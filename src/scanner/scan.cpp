@@ -125,6 +125,11 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
 
     // The first file in discovery order that failed or was never reached decides the outcome.
     ProjectScanResult result;
+    // Records are large: growing the list by doubling would, for a moment, hold them twice.
+    std::size_t finding_count = 0;
+    for (const Outcome& o : outcomes) finding_count += o.file.findings.size();
+    result.findings.reserve(finding_count);
+    result.files.reserve(outcomes.size());
     std::int64_t next_id = 1;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         Outcome& o = outcomes[i];
