@@ -27,9 +27,9 @@ FileScanResult scan_text(std::string text, std::string rel, bool wrapped_only) {
     root.for_each_child([&](const pyast::Node& child) { linked = linked && child.parent == &root; });
     if (!linked) set_parent_links(root);
     const BindingNodes bindings = gather_binding_nodes(root);
-    StringScanner scanner(std::move(rel), detect_gettext_call_names(bindings), text, wrapped_only);
+    StringScanner scanner(std::move(rel), detect_gettext_call_names(bindings), std::move(text), wrapped_only);
     scanner.visit(module.root());
-    return FileScanResult{std::move(text), std::move(scanner.findings)};
+    return FileScanResult{std::move(scanner.source_text), std::move(scanner.findings)};
 }
 
 FileScanResult scan_file(const fs::path& path, std::string rel, bool wrapped_only) {
@@ -71,8 +71,6 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
     } catch (const pyast::ValueError&) {
         // A NUL byte: newer Pythons report it as a syntax error, and so the file is passed over.
         out.state = Outcome::State::Skipped;
-    } catch (const Cancelled&) {
-        throw;
     } catch (const std::exception& e) {
         out.state = Outcome::State::Failed;
         out.failure = std::make_exception_ptr(Error(rel + ": " + e.what()));
