@@ -99,7 +99,10 @@ std::optional<std::filesystem::path> compile_language_catalog(
     const std::vector<StringFinding>& findings);
 
 // Rewrites every language's PO and MO below the state's last_output_dir (never the template)
-// and returns the MO paths in language order; empty when there is no output folder yet.
+// and returns the MO paths in language order; empty when there is no output folder yet, or
+// when last_output_dir is not the project's own output folder (ProjectState::owns_output_dir).
+// Throws lingwell::Error, before anything is written, for an output folder that overlaps the
+// project, a bad language code or a symbolic link on the way to a catalog file.
 std::vector<std::filesystem::path> compile_project_catalogs(const ProjectState& state);
 
 // Writes output_root/locale/messages.pot, then per language (in map order) its messages.po and
@@ -153,7 +156,7 @@ std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
 struct POEditorEntry {
     std::string msgid;
     std::string msgstr = {};
-    std::vector<std::string> comments = {};  // comment lines as they stood; "#~" lines not kept
+    std::vector<std::string> comments = {};  // comment lines, stripped; "#~" lines not kept
     std::string msgid_plural = {};
     std::vector<std::string> plural_values = {};
     bool obsolete = false;  // the block held "#~" lines

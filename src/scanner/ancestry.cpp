@@ -54,8 +54,39 @@ void compute_assignment_facts(const Node& statement, AssignmentFacts& out) {
 
 }  // namespace
 
+namespace {
+
+// Whether `parent` hands the value of its children on (IfExp: all but its test, which the
+// caller sorts out), and where to: the carrier of the parent, or for a value-keeping string
+// method the carrier of its call.
+const Node* carrier_below(const Node& parent, const AncestorFacts& parent_facts) {
+    const Node* parent_carrier = parent_facts.carrier ? parent_facts.carrier : &parent;
+    switch (parent.kind) {
+    case Kind::Tuple:
+    case Kind::List:
+    case Kind::Set:
+    case Kind::BinOp:
+    case Kind::BoolOp:
+    case Kind::JoinedStr:
+    case Kind::Starred:
+    case Kind::IfExp: return parent_carrier;
+    case Kind::Attribute: {
+        const Node* call = parent.parent;
+        if (call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == &parent &&
+            in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(parent)))
+            return parent_facts.parent_carrier;
+        return nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 AncestorFacts facts_below(const Node& parent, const AncestorFacts& parent_facts) {
     AncestorFacts f = parent_facts;
+    f.carrier = carrier_below(parent, parent_facts);
+    f.parent_carrier = parent_facts.carrier ? parent_facts.carrier : &parent;
     switch (parent.kind) {
     case Kind::Call:
         f.call = &parent;
@@ -89,6 +120,7 @@ AncestorFacts ancestor_facts(const Node& node) {
     for (std::size_t i = chain.size(); i-- > 0;) {
         f = facts_below(*chain[i], f);
         below = i > 0 ? chain[i - 1] : &node;
+        if (chain[i]->kind == Kind::IfExp && tree::node_at(*chain[i], tree::IfExp_test) == below) f.carrier = nullptr;
         if (chain[i]->kind == Kind::Call) {
             const pyast::NodeList args = tree::list_at(*chain[i], tree::Call_args);
             const auto it = std::find(args.begin(), args.end(), below);

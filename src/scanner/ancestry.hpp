@@ -19,6 +19,11 @@ struct AncestorFacts {
     int call_arg_index = -1;                  // which argument of `call` holds the node, -1 for none
     const pyast::Node* statement = nullptr;   // nearest enclosing Assign or AnnAssign
     const pyast::Node* function = nullptr;    // nearest enclosing FunctionDef or AsyncFunctionDef
+    // The expression that carries the node's value to where it is used (the display,
+    // operation, conditional or value-keeping string method holding it); nullptr: the node
+    // itself. And the same for the node's parent (nullptr only at the root).
+    const pyast::Node* carrier = nullptr;
+    const pyast::Node* parent_carrier = nullptr;
 };
 
 // The facts of each child of `parent`, given the parent's own: `f(child, facts)` in field order.
@@ -74,6 +79,17 @@ AncestorFacts facts_below(const pyast::Node& parent, const AncestorFacts& parent
 template <class F>
 void for_each_child_with_facts(const pyast::Node& parent, const AncestorFacts& parent_facts, F&& f) {
     AncestorFacts below = facts_below(parent, parent_facts);
+    if (parent.kind == pyast::Kind::IfExp) {
+        // The test of a conditional is used there; its branches carry their value on.
+        constexpr int test_field = pyast::field_index(pyast::Kind::IfExp, "test");
+        const pyast::Node* test = parent.slot(test_field).node;
+        parent.for_each_child([&](const pyast::Node& child) {
+            AncestorFacts own = below;
+            if (&child == test) own.carrier = nullptr;
+            f(child, own);
+        });
+        return;
+    }
     if (parent.kind != pyast::Kind::Call) {
         parent.for_each_child([&](const pyast::Node& child) { f(child, below); });
         return;

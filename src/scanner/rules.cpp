@@ -38,16 +38,25 @@ bool is_in(const pyast::NodeList& list, const Node* node) {
     return std::find(list.begin(), list.end(), node) != list.end();
 }
 
-// Whether `node` is one of the dictionary's keys. Entries stand in source order with each key
-// before its value, so the values that start at or before a key are exactly the entries before
-// it: the candidate key is found by position, which keeps a display of many string keys linear.
+bool starts_at_or_before(const Node* n, const Node& node) {
+    return n && n->has_position &&
+           (n->lineno < node.lineno || (n->lineno == node.lineno && n->col_offset <= node.col_offset));
+}
+
+bool user_facing_call(const ParentCall& pc) {
+    return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||
+                       in_table(TRANSLATABLE_KEYWORDS, pc.keyword_name));
+}
+
+}  // namespace
+
+// Entries stand in source order with each key before its value, so the values that start at
+// or before a key are exactly the entries before it: the candidate key is found by position,
+// which keeps a display of many string keys linear.
 bool is_key_of(const Node& dict, const Node& node) {
     const pyast::NodeList keys = tree::list_at(dict, tree::Dict_keys);
     const pyast::NodeList values = tree::list_at(dict, tree::Dict_values);
-    auto starts_before = [&node](const Node* v) {
-        return v && v->has_position &&
-               (v->lineno < node.lineno || (v->lineno == node.lineno && v->col_offset <= node.col_offset));
-    };
+    auto starts_before = [&node](const Node* v) { return starts_at_or_before(v, node); };
     if (node.has_position && keys.size() == values.size()) {
         const std::size_t i = static_cast<std::size_t>(
             std::partition_point(values.begin(), values.end(), starts_before) - values.begin());
@@ -57,12 +66,19 @@ bool is_key_of(const Node& dict, const Node& node) {
     return is_in(keys, &node);  // positions that do not fit the rule above
 }
 
-bool user_facing_call(const ParentCall& pc) {
-    return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||
-                       in_table(TRANSLATABLE_KEYWORDS, pc.keyword_name));
+int argument_index(const Node& call, const Node& node) {
+    if (tree::node_at(call, tree::Call_func) == &node) return -1;
+    const pyast::NodeList args = tree::list_at(call, tree::Call_args);
+    // Arguments stand in source order, each starting after the one before.
+    if (node.has_position) {
+        auto starts_before = [&node](const Node* a) { return starts_at_or_before(a, node); };
+        const std::size_t i = static_cast<std::size_t>(
+            std::partition_point(args.begin(), args.end(), starts_before) - args.begin());
+        if (i > 0 && args[i - 1] == &node) return static_cast<int>(i - 1);
+    }
+    const auto it = std::find(args.begin(), args.end(), &node);
+    return it == args.end() ? -1 : static_cast<int>(it - args.begin());
 }
-
-}  // namespace
 
 std::vector<std::string_view> iter_target_names(const Node& target) {
     std::vector<std::string_view> out;
