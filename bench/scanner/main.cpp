@@ -134,6 +134,11 @@ const Shape kShapes[] = {
          for (int i = 0; i < n; ++i) s += (i ? " + " : "") + literal(i);
          return s + "\n";
      }},
+    {"one call, one argument per literal", [](int n) {
+         std::string s = "table.extend(";
+         for (int i = 0; i < n; ++i) s += (i ? ", " : "") + literal(i);
+         return s + ")\n";
+     }},
     {"left-deep subscript chain", [](int n) {
          std::string s = "x = table";
          for (int i = 0; i < n; ++i) s += "[" + literal(i) + "]";
