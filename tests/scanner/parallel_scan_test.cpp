@@ -134,13 +134,18 @@ TEST(ParallelScan, DeepAndWideSourcesKeepTheirRatings) {
     for (int i = 0; i < 2000; ++i) targets += "name_" + std::to_string(i) + ", ";
     dir.write("c_wide.py", targets + "DIALOG_PATH) = " + chain(2001, "(", ", ", ")") + "\n");
     dir.write("d_wrapped.py", "_(" + chain(2000, "", " + ", "") + ")\n");
+    dir.write("e_compare.py", "ok = answer == " + chain(1000, "(", " + ", ")") + "\n");
     const ProjectScanResult r = scan_project(dir.path(), false);
-    ASSERT_EQ(r.findings.size(), 3000u + 2000u + 0u + 0u);
+    ASSERT_EQ(r.findings.size(), 3000u + 2000u + 0u + 0u + 1000u);
     EXPECT_EQ(r.findings.front().confidence_reason, "display-like assignment: label");
     EXPECT_EQ(r.findings.front().context, "general string");
     EXPECT_EQ(r.findings[2999].confidence_reason, "display-like assignment: label");
     EXPECT_EQ(r.findings[3000].confidence_reason, "user-facing call: print");
-    EXPECT_EQ(r.findings.back().context, "print argument");
+    EXPECT_EQ(r.findings[4999].context, "print argument");
+    // Every literal of the chain is carried up to the comparison, however deep it sits.
+    EXPECT_EQ(r.findings[5000].confidence_reason, "used as data: comparison operand");
+    EXPECT_EQ(r.findings.back().confidence_reason, "used as data: comparison operand");
+    EXPECT_EQ(r.findings.back().confidence, "Low");
 }
 
 }  // namespace
