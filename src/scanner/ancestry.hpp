@@ -1,7 +1,7 @@
-// What the rules ask about a node's ancestors (its nearest call, assignment and function),
-// worked out once per node from its parent's answers as the visitor descends, so a literal at
-// any depth costs the same as one at the top. Outside a visit the answers come from a walk up
-// the parent links, as before.
+// What the rules ask about a node's ancestors (its nearest call, assignment and function, and
+// the expression that carries its value), worked out once per node from its parent's answers
+// as the visitor descends, so a literal at any depth costs the same as one at the top. Outside
+// a visit the answers come from one walk up the parent links.
 #pragma once
 
 #include <string>
