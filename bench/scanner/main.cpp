@@ -5,6 +5,7 @@
 // the sources whose literals sit deep in the tree or under wide assignments, each against a
 // flat source with as many literals.
 // ROOT defaults to python3.8's standard library, PYTHON to python3.8.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,13 +202,18 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
     std::size_t file_count = 0, finding_count = 0;
+    long held_kib = 0;
     std::vector<fs::path> files;
     // Memory first, while the process is still small; each scan holds all its results.
+    const long rss_start = status_kib("VmRSS");
     const long peak_all = peak_kib_of([&] {
         const lingwell::scanner::ProjectScanResult r = scan_project_with_threads(0, mirror, false);
         file_count = r.files.size();
         finding_count = r.findings.size();
         for (const auto& [rel, text] : r.files) files.push_back(mirror / rel);
+        // What the result itself holds, once freed scratch memory is handed back.
+        ::malloc_trim(0);
+        held_kib = status_kib("VmRSS");
     });
     const long peak_one = peak_kib_of([&] { (void)scan_project_with_threads(1, mirror, false); });
 
@@ -279,6 +285,8 @@ int main(int argc, char** argv) {
                     kib / 1024.0, kib * 1024.0 / static_cast<double>(corpus_bytes));
     };
     print_peak("all threads", peak_all);
+    std::printf("  of which the result itself (source texts and finding records): %.1f MiB (%.2fx the corpus)\n",
+                (held_kib - rss_start) / 1024.0, (held_kib - rss_start) * 1024.0 / static_cast<double>(corpus_bytes));
     print_peak("one thread", peak_one);
 
     std::printf("load average after the corpus runs %s", load_average().c_str());
