@@ -120,7 +120,8 @@ void export_gettext_catalogs(const std::filesystem::path& output_root,
 // ---------------------------------------------------------------------------------------------
 
 // The GNU MO bytes of a mapping (little-endian, keys sorted by bytes, no hash table). Throws
-// lingwell::Error when the file would exceed the 32-bit offsets of the format.
+// lingwell::Error when a key or value is not valid UTF-8 (the header declares UTF-8) or the
+// file would exceed the 32-bit offsets of the format.
 std::string mo_bytes(const MessageCatalog& catalog);
 // Writes mo_bytes(catalog) to `path` in one write, creating the missing folders first.
 void write_mo(const std::filesystem::path& path, const MessageCatalog& catalog);
@@ -145,7 +146,10 @@ MessageCatalog parse_po_catalog(const std::filesystem::path& path);
 MessageCatalog parse_po_catalog_text(std::string_view text);
 
 // Compiles a PO file to MO (default: the PO path with its suffix replaced by ".mo") and returns
-// the MO path. The MO header always declares charset=UTF-8.
+// the MO path. The MO header always declares charset=UTF-8, in one Content-Type line. Throws
+// lingwell::Error naming the file and line, before anything is written, for a keyword without
+// a quoted string (a syntax error, as msgfmt says) and for a text that is not valid UTF-8 once
+// its escapes are decoded.
 std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
                                       const std::optional<std::filesystem::path>& mo_path = {});
 
@@ -170,7 +174,8 @@ std::vector<POEditorEntry> po_parse_editor_entries(std::string_view text);
 // One entry as PO text, without a final line feed.
 std::string po_entry_to_text(const POEditorEntry& entry);
 // The entries joined by a blank line, plus one line feed. Only one entry is written with the
-// empty msgid (the header); other entries without msgid keep only their comment lines.
+// empty msgid (the header); other entries without msgid keep only their comment lines. A
+// byte that is not part of valid UTF-8 is written as an octal escape.
 std::string po_entries_to_text(const std::vector<POEditorEntry>& entries);
 
 // (code, name) proposed from a catalog's location: the folder above LC_MESSAGES, else the

@@ -8,16 +8,42 @@
 #include "catalogs/po_fields.hpp"
 #include "model/tables.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 
 namespace {
 
+// po_escape, with each byte that is not part of valid UTF-8 as an octal escape: an entry read
+// from "\377" escapes is written back as it was read, and the file stays UTF-8 text that the
+// editor can open again (and the compile can point at).
+std::string escape_for_editor(std::string_view value) {
+    std::string escaped = po_escape(value);
+    if (text::is_valid_utf8(escaped)) return escaped;
+    std::string out;
+    std::string_view rest = escaped;
+    while (!rest.empty()) {
+        const std::size_t bad = text::first_invalid_utf8(rest);
+        if (bad == std::string_view::npos) {
+            out += rest;
+            break;
+        }
+        out += rest.substr(0, bad);
+        const auto byte = static_cast<unsigned char>(rest[bad]);
+        out += '\\';
+        out += static_cast<char>('0' + (byte >> 6));
+        out += static_cast<char>('0' + ((byte >> 3) & 7));
+        out += static_cast<char>('0' + (byte & 7));
+        rest.remove_prefix(bad + 1);
+    }
+    return out;
+}
+
 void append_quoted(std::string& out, std::string_view keyword, std::string_view value) {
     if (!out.empty()) out += '\n';
     out += keyword;
     out += " \"";
-    out += po_escape(value);
+    out += escape_for_editor(value);
     out += '"';
 }
 

@@ -4,12 +4,14 @@
 #include <system_error>
 #include <vector>
 
+#include "app/i18n.hpp"
 #include "app/names.hpp"
 #include "catalogs/catalog_build.hpp"
 #include "catalogs/catalogs.hpp"
 #include "catalogs/file_io.hpp"
 #include "model/project_state.hpp"
 #include "text/error.hpp"
+#include "text/format.hpp"
 
 namespace lingwell::catalogs {
 
@@ -65,8 +67,9 @@ void refuse_links(const fs::path& top, const fs::path& folder) {
     std::error_code ec;
     for (const fs::path& p : checked)
         if (fs::is_symlink(fs::symlink_status(p, ec)))
-            throw Error("Cannot write the catalogs: " + detail::path_text(p) +
-                        " is a symbolic link, and writing through it could change files outside the output folder.");
+            throw Error(text::format_named(_("Cannot write the catalogs: {path} is a symbolic link, and writing "
+                                             "through it could change files outside the output folder."),
+                                           {{"path", detail::path_text(p)}}));
 }
 
 void write_language(const fs::path& folder, const Language& lang,
@@ -101,8 +104,10 @@ std::vector<fs::path> compile_project_catalogs(const ProjectState& state) {
     if (!state.last_output_dir || !state.owns_output_dir(*state.last_output_dir)) return written;
     const fs::path& out = *state.last_output_dir;
     if (state.root_path && (within(out, *state.root_path) || within(*state.root_path, out)))
-        throw Error("The output folder " + detail::path_text(out) + " overlaps the project at " +
-                    detail::path_text(*state.root_path) + ": compiling there would overwrite the project's own files.");
+        throw Error(text::format_named(
+            _("The output folder {output} overlaps the project at {project}: compiling there would overwrite the "
+              "project's own files."),
+            {{"output", detail::path_text(out)}, {"project", detail::path_text(*state.root_path)}}));
     std::vector<std::string> names = folder_names(state.languages);
     std::vector<fs::path> folders;
     folders.reserve(names.size());

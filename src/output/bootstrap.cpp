@@ -42,7 +42,8 @@ constexpr std::array<std::string_view, 13> kGroupNormaliser = {
 
 // The option is taken out of sys.argv so the program's own option parser never sees it; the
 // value read is kept on `sys` so every module's block, run later, resolves the same language.
-constexpr std::array<std::string_view, 23> kGroupResolver = {
+// Python 3.11 and later warn about getdefaultlocale; the program must not print that warning.
+constexpr std::array<std::string_view, 27> kGroupResolver = {
     "def _get_language():",
     " for index, arg in enumerate(sys.argv):",
     "  if arg == '--lang' and index + 1 < len(sys.argv):",
@@ -59,9 +60,13 @@ constexpr std::array<std::string_view, 23> kGroupResolver = {
     "  code = _normalise_language(os.environ.get(key))",
     "  if code:",
     "   return code",
-    " for code in ((locale.getdefaultlocale()[0] if hasattr(locale, 'getdefaultlocale') and "
+    " import warnings",
+    " with warnings.catch_warnings():",
+    "  warnings.simplefilter('ignore', DeprecationWarning)",
+    "  codes = ((locale.getdefaultlocale()[0] if hasattr(locale, 'getdefaultlocale') and "
     "locale.getdefaultlocale()[0] else None),",
-    "              (locale.getlocale()[0] if locale.getlocale()[0] else None)):",
+    "           (locale.getlocale()[0] if locale.getlocale()[0] else None))",
+    " for code in codes:",
     "  code = _normalise_language(code)",
     "  if code:",
     "   return code",

@@ -12,6 +12,7 @@
 #include "scanner/ancestry.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
+#include "scanner/text_case.hpp"
 #include "scanner/tree.hpp"
 #include "text/format.hpp"
 #include "text/regex.hpp"
@@ -65,14 +66,24 @@ std::string_view callee_module(std::string_view dotted) {
     return dot == std::string_view::npos ? std::string_view{} : dotted.substr(0, dot);
 }
 
+// A stream named as the console is (sys.stdout, self.stream, console, tty): what goes there
+// is interface text.
+bool names_console(std::string_view name) {
+    if (in_table(CONSOLE_STREAM_NAMES, name)) return true;
+    const std::string lower = lower_text(name);
+    return contains_any(lower, CONSOLE_NAME_PARTS);
+}
+
+bool names_console(const Node* stream) {
+    if (!stream) return false;
+    if (stream->kind == Kind::Name) return names_console(tree::name_id(*stream));
+    if (stream->kind == Kind::Attribute) return names_console(tree::attribute_attr(*stream));
+    return false;
+}
+
 bool receiver_is_console(const Node& call) {
     const Node* f = tree::node_at(call, tree::Call_func);
-    if (!f || f->kind != Kind::Attribute) return false;
-    const Node* r = tree::node_at(*f, tree::Attribute_value);
-    if (!r) return false;
-    if (r->kind == Kind::Name) return in_table(CONSOLE_STREAM_NAMES, tree::name_id(*r));
-    if (r->kind == Kind::Attribute) return in_table(CONSOLE_STREAM_NAMES, tree::attribute_attr(*r));
-    return false;
+    return f && f->kind == Kind::Attribute && names_console(tree::node_at(*f, tree::Attribute_value));
 }
 
 // `print(..., file=f)` to anything but the console writes file content.
@@ -81,20 +92,17 @@ bool prints_to_file(const Node& call) {
     for (const Node* kw : tree::list_at(call, tree::Call_keywords)) {
         if (!kw || tree::ident_at(*kw, tree::keyword_arg) != "file") continue;
         const Node* v = tree::node_at(*kw, tree::keyword_value);
-        if (!v) return false;
-        if (v->kind == Kind::Name) return !in_table(CONSOLE_STREAM_NAMES, tree::name_id(*v));
-        if (v->kind == Kind::Attribute) return !in_table(CONSOLE_STREAM_NAMES, tree::attribute_attr(*v));
-        return true;
+        return v && !names_console(v);
     }
     return false;
 }
 
-// The use of a value passed to `call`, positionally at `arg_index` or through `keyword`.
-std::optional<std::string> call_use(const Node& call, int arg_index, std::string_view keyword) {
+// The use of a value passed to `call`, positionally (first or later) or through `keyword`.
+std::optional<std::string> call_use(const Node& call, bool first_argument, std::string_view keyword) {
     const std::string_view name = call_name(call);
     if (keyword.empty() && in_table(DATA_LOOKUP_CALL_NAMES, name))
         return use_text("look-up argument of {name}", name);
-    if (keyword.empty() && arg_index == 0 && in_table(DATA_KEY_CALL_NAMES, name))
+    if (keyword.empty() && first_argument && in_table(DATA_KEY_CALL_NAMES, name))
         return use_text("look-up key of {name}", name);
     if (in_table(DATA_CONFIG_CALL_NAMES, name)) return use_text("configuration entry of {name}", name);
     if (in_table(DATA_COLOUR_CALL_NAMES, name)) return use_text("colour or font of {name}", name);
@@ -131,13 +139,14 @@ std::optional<std::string> place_use(const Node& p, std::string_view text) {
             return use_text("internal name keyword {name}", keyword);
         if (in_table(DATA_KEYWORDS, keyword)) return use_text("setting keyword {name}", keyword);
         const Node* call = parent->parent;
-        if (call && call->kind == Kind::Call && !keyword.empty()) return call_use(*call, -1, keyword);
+        if (call && call->kind == Kind::Call && !keyword.empty()) return call_use(*call, false, keyword);
         return std::nullopt;
     }
     case Kind::Call: {
-        const int index = argument_index(*parent, p);
-        if (index >= 0) return call_use(*parent, index, {});
-        return std::nullopt;
+        // The callee itself is no argument; the first argument is told apart in O(1).
+        if (tree::node_at(*parent, tree::Call_func) == &p) return std::nullopt;
+        const pyast::NodeList args = tree::list_at(*parent, tree::Call_args);
+        return call_use(*parent, !args.empty() && args[0] == &p, {});
     }
     default: return std::nullopt;
     }
@@ -149,9 +158,15 @@ const text::Regex& placeholder_pattern() {
     return re;
 }
 
+// The text with each placeholder replaced; most texts hold none and are copied as they are.
+std::string without_placeholders(std::string_view text, std::string_view replacement) {
+    if (text.find_first_of("%{") == std::string_view::npos) return std::string(text);
+    return placeholder_pattern().sub(text, replacement);
+}
+
 // Whether the text, without its placeholders, holds a run of two letters.
 bool has_word(std::string_view text) {
-    const std::string bare = placeholder_pattern().sub(text, " ");
+    const std::string bare = without_placeholders(text, " ");
     std::size_t run = 0, pos = 0;
     while (pos < bare.size()) {
         if (text::is_alpha(text::next_code_point(bare, pos))) {
@@ -174,16 +189,29 @@ bool is_lower_identifier_word(std::string_view s) {
 // that ends as Python or C statements end, an assignment or call of a lower-case name, a
 // statement of C, a preprocessor line, a section header of an INI file.
 bool looks_like_code_line(std::string_view line) {
+    // Statement words are English words too: what follows them must read as an expression
+    // ("return x", "raise Error(x)", "if a == b:"), never as more words ("return to the menu").
     static const text::Regex statement(
         R"(^\s*(?:(?:def|class)\s+\w+\s*[(:]|(?:import|from)\s+[\w.]+(?:\s+import\s+[\w.*, ()]+)?\s*$|)"
-        R"((?:if|elif|while|for|with|try|except|else|finally)\b[^\n]*:\s*(?:#.*)?$|)"
-        R"((?:return|raise|yield|assert|lambda|global|pass)\b(?:\s+[\w.(\[{'"-][^\n]*)?\s*$))");
-    static const text::Regex assignment(R"(^\s*(?:self\.)?[a-z_][\w.]*(?:\[[^\]]*\])?\s*[-+*/|&]?=(?!=)\s*\S)");
+        R"((?:try|else|finally)\s*:|except\b[^\n]*:\s*$|for\s+[\w, ()]+\s+in\s+[^\n]+:\s*$|)"
+        R"((?:if|elif|while)\s+(?:not\s+)?[\w.]+(?:\([^\n]*\))?(?:\s*(?:==|!=|<=|>=|<|>|in|is|and|or)\s*[^\n]+)?:\s*$|)"
+        R"(with\s+[\w.]+\([^\n]*\)(?:\s+as\s+\w+)?\s*:\s*$|)"
+        R"((?:return|raise|yield|assert|global|pass|lambda)(?:\s+(?:[a-z]|[\w.]*[^\w\s][^\n]*|[\w.]+\s*[-+*/%<>=!,(\[][^\n]*))?\s*$))");
+    static const text::Regex assignment(
+        R"(^\s*(?:self\.)?(?:[a-z_][\w.]*|[A-Z][A-Z0-9]*_[A-Z0-9_]+)(?:\[[^\]]*\])?\s*[-+*/|&]?=(?!=)\s*\S)");
     static const text::Regex call(R"(^\s*[a-z_][\w]*(?:\.\w+)*\([^()]*(?:\([^()]*\))*[^()]*\)\s*[;,]?\s*$)");
-    static const text::Regex c_like(R"((?:;|\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
+    // A message may end with ";", so only braces and preprocessor lines tell C apart.
+    static const text::Regex c_like(R"((?:\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
     static const text::Regex ini_section(R"(^\s*\[[\w .:-]+\]\s*$)");
-    return statement.contains(line) || assignment.contains(line) || call.contains(line) || c_like.contains(line) ||
-           ini_section.contains(line);
+    // Each pattern needs a mark that is cheap to look for first.
+    const std::string_view body = text::lstrip(line);
+    const std::string_view first_word = body.substr(0, body.find_first_of(" \t:(\n"));
+    if (in_table(CODE_STATEMENT_WORDS, first_word) && statement.contains(line)) return true;
+    if (line.find('=') != std::string_view::npos && assignment.contains(line)) return true;
+    if (line.find('(') != std::string_view::npos && call.contains(line)) return true;
+    if ((line.find_first_of("{}") != std::string_view::npos || body.starts_with("#")) && c_like.contains(line))
+        return true;
+    return body.starts_with("[") && ini_section.contains(line);
 }
 
 // Markup made only of tags, placeholders and spacing, or a document opening.
@@ -199,12 +227,13 @@ bool looks_like_markup(std::string_view stripped) {
 // A header line of a data file: lower-case field names joined by a separator, no blank.
 bool looks_like_data_header(std::string_view stripped) {
     static const text::Regex header(R"(^[a-z_][\w.-]*(?:[,;\t|][a-z_][\w.-]*)+$)");
-    return header.contains(stripped);
+    return stripped.find(' ') == std::string_view::npos && stripped.find_first_of(",;\t|") != std::string_view::npos &&
+           header.contains(stripped);
 }
 
 // Code, markup or file content the program writes, told from the text alone.
 std::optional<std::string> content_use(std::string_view text) {
-    const std::string named = placeholder_pattern().sub(text, "x");
+    const std::string named = without_placeholders(text, "x");
     const std::string_view stripped = text::strip(named);
     if (looks_like_markup(stripped)) return std::string(_("markup template"));
     if (looks_like_data_header(stripped)) return std::string(_("data-file header"));
@@ -229,6 +258,17 @@ std::optional<std::string> content_use(std::string_view text) {
     return std::nullopt;
 }
 
+// A command of a device or protocol: upper-case words only ("POWER ON", "SET VOLUME %d",
+// "*IDN?"), as no window or message spells its text.
+bool looks_like_upper_case_command(std::string_view text) {
+    static const text::Regex command(R"(^\*?[A-Z][A-Z0-9]*(?:[ :*?#/_.-]+[A-Z0-9]+)*[ :*?#/_.-]*$)");
+    for (char c : text)
+        if (c >= 'a' && c <= 'z' && text.find('%') == std::string_view::npos) return false;
+    const std::string bare = without_placeholders(text, " ");
+    const std::string_view stripped = text::strip(bare);
+    return stripped.find(' ') != std::string_view::npos && command.contains(stripped);
+}
+
 bool user_facing(const ParentCall& pc) {
     return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||
                        in_table(TRANSLATABLE_KEYWORDS, pc.keyword_name));
@@ -240,8 +280,9 @@ std::optional<std::string> data_use(const Node& literal, std::string_view text) 
     if (auto use = place_use(*value_carrier(literal), text)) return use;
     if (!has_word(text)) return std::string(_("no words besides placeholders"));
     const std::string_view stripped = text::strip(text);
-    if (is_lower_identifier_word(stripped) && !user_facing(find_parent_call(literal)))
-        return std::string(_("identifier-like word"));
+    const bool lower_word = is_lower_identifier_word(stripped);
+    if ((lower_word || looks_like_upper_case_command(text)) && !user_facing(find_parent_call(literal)))
+        return std::string(lower_word ? _("identifier-like word") : _("upper-case command"));
     return content_use(text);
 }
 

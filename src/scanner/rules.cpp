@@ -66,20 +66,6 @@ bool is_key_of(const Node& dict, const Node& node) {
     return is_in(keys, &node);  // positions that do not fit the rule above
 }
 
-int argument_index(const Node& call, const Node& node) {
-    if (tree::node_at(call, tree::Call_func) == &node) return -1;
-    const pyast::NodeList args = tree::list_at(call, tree::Call_args);
-    // Arguments stand in source order, each starting after the one before.
-    if (node.has_position) {
-        auto starts_before = [&node](const Node* a) { return starts_at_or_before(a, node); };
-        const std::size_t i = static_cast<std::size_t>(
-            std::partition_point(args.begin(), args.end(), starts_before) - args.begin());
-        if (i > 0 && args[i - 1] == &node) return static_cast<int>(i - 1);
-    }
-    const auto it = std::find(args.begin(), args.end(), &node);
-    return it == args.end() ? -1 : static_cast<int>(it - args.begin());
-}
-
 std::vector<std::string_view> iter_target_names(const Node& target) {
     std::vector<std::string_view> out;
     append_target_names(target, out);

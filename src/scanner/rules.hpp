@@ -38,14 +38,13 @@ private:
 inline AncestorRange ancestor_nodes(const pyast::Node& node) { return AncestorRange(node); }
 
 ParentCall find_parent_call(const pyast::Node& node);
-// Whether `node` is one of the keys of the Dict display `dict`, found by position.
-bool is_key_of(const pyast::Node& dict, const pyast::Node& node);
-// The position of `node` among the call's positional arguments, or -1; found by position.
-int argument_index(const pyast::Node& call, const pyast::Node& node);
 // The callee's identifier (Name) or attribute name (Attribute), else "".
 std::string_view call_name(const pyast::Node& call);
 // Names bound by the nearest enclosing Assign (all targets) or AnnAssign; duplicates removed.
 std::vector<std::string_view> assignment_target_names_for_node(const pyast::Node& node);
+
+// Whether `node` is one of the keys of the Dict display `dict`, in O(log n).
+bool is_key_of(const pyast::Node& dict, const pyast::Node& node);
 
 bool is_docstring_node(const pyast::Node& node);
 bool is_annotation_string_node(const pyast::Node& node);

@@ -125,6 +125,8 @@ inline constexpr std::array<std::string_view, 11> DATA_WRITE_CALL_NAMES = {
     "writerows", "executescript", "writestr"};
 // Receivers whose `write` is console output, so interface text.
 inline constexpr std::array<std::string_view, 4> CONSOLE_STREAM_NAMES = {"stdout", "stderr", "__stdout__", "__stderr__"};
+// Lower-case fragments of names that stand for the console.
+inline constexpr std::array<std::string_view, 5> CONSOLE_NAME_PARTS = {"stream", "std", "console", "terminal", "tty"};
 
 // String methods called on a literal whose result keeps its use: the call stands for the literal.
 inline constexpr std::array<std::string_view, 9> VALUE_KEEPING_STRING_METHODS = {

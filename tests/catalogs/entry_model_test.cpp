@@ -7,6 +7,7 @@
 
 #include "catalogs/catalogs.hpp"
 #include "test_support.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 namespace {
@@ -130,6 +131,25 @@ TEST(EditorEntries, ASecondRoundTripChangesNothing) {
     }
     // A plural entry without msgid that is the only candidate becomes the header, forms dropped.
     EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(texts[2])), "# c\nmsgid \"\"\nmsgstr \"\"\n");
+}
+
+// A text that is not UTF-8 once its escapes are read keeps its escapes when written back, so
+// the file stays UTF-8 text (the compile then names the line), and round trips stay stable.
+TEST(EditorEntries, UndecodableBytesKeepTheirEscapes) {
+    const std::string cases[] = {
+        "msgid \"a\"\nmsgstr \"\\377\\376x\"\n\nmsgid \"\\303\"\nmsgstr \"\\303\\251 \\355\\240\\200\"\n",
+        "# c\nmsgid \"\"\nmsgstr \"\\200\"\n\nmsgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"\\xff\"\n",
+    };
+    for (const std::string& po : cases) {
+        SCOPED_TRACE(po);
+        const std::string once = po_entries_to_text(po_parse_editor_entries(po));
+        EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(once)), once);
+        EXPECT_TRUE(text::is_valid_utf8(once)) << once;
+    }
+    const Entries bad = po_parse_editor_entries("msgid \"a\"\nmsgstr \"\\377\\376x\"\n");
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].msgstr, "\xFF\xFEx");
+    EXPECT_EQ(po_entries_to_text(bad), "msgid \"a\"\nmsgstr \"\\377\\376x\"\n");
 }
 
 class EditorGnuFiles : public ScratchDir {};

@@ -38,9 +38,9 @@ std::vector<std::string> fixture_pieces() {
         for (std::size_t i = from; i < to; ++i) out += lines[i] + "\n";
         return out;
     };
-    // A: 5 lines, B: 13, C: 23, then the six single lines (the final empty line is the ending).
-    std::vector<std::string> pieces{join(0, 5), join(5, 18), join(18, 41)};
-    for (std::size_t i = 41; i < 47; ++i) pieces.push_back(lines[i] + "\n");
+    // A: 5 lines, B: 13, C: 27, then the six single lines (the final empty line is the ending).
+    std::vector<std::string> pieces{join(0, 5), join(5, 18), join(18, 45)};
+    for (std::size_t i = 45; i < 51; ++i) pieces.push_back(lines[i] + "\n");
     return pieces;
 }
 

@@ -97,6 +97,9 @@ TEST(DataUse, PlacesInTheTree) {
         // console output is interface text
         {"sys.stdout.write('Done with it\\n')\n", "Done with it\n", ""},
         {"print('Done with it', file=sys.stderr)\n", "Done with it", ""},
+        {"print('Arguments may be:', file=self.stream)\n", "Arguments may be:", ""},
+        {"self.stream.write('All tests ran')\n", "All tests ran", ""},
+        {"t = 'indices must be integers, not str;'\n", "indices must be integers, not str;", ""},
     };
     for (const Case& c : cases) check(c);
 }
@@ -116,7 +119,14 @@ TEST(DataUse, TextsThatCannotBeInterface) {
         {"wx.Button(self, label='close')\n", "close", ""},
         {"print('done')\n", "done", ""},
         {"x = 'Height'\n", "Height", ""},
+        // upper-case commands of a device or protocol, unless a user-facing call takes them
+        {"send_all(['POWER ON', 'SET VOLUME %d' % v])\n", "POWER ON", "upper-case command"},
+        {"send_all(['POWER ON', 'SET VOLUME %d' % v])\n", "SET VOLUME %d", "upper-case command"},
+        {"q = '*IDN? 1'\n", "*IDN? 1", "upper-case command"},
+        {"wx.StaticText(self, label='READ ONLY')\n", "READ ONLY", ""},
+        {"t = 'Read only'\n", "Read only", ""},
         // code, markup and data-file content
+        {"t = 'GREETING_NAME = %r\\n'\n", "GREETING_NAME = %r\n", "code template"},
         {"t = 'def %s(self):\\n    return %r\\n' % (n, v)\n", "def %s(self):\n    return %r\n", "code template"},
         {"t = 'class {name}(Base):\\n    pass\\n'\n", "class {name}(Base):\n    pass\n", "code template"},
         {"t = 'import %s' % m\n", "import %s", "code template"},
@@ -139,6 +149,14 @@ TEST(DataUse, TextsThatCannotBeInterface) {
         {"t = 'Yes, No'\n", "Yes, No", ""},
         {"wx.MessageBox('Saved; you may close it.')\n", "Saved; you may close it.", ""},
         {"t = 'Return to the menu'\n", "Return to the menu", ""},
+        {"t = 'return to the menu'\n", "return to the menu", ""},
+        {"t = 'global variable'\n", "global variable", ""},
+        {"t = 'for more details, see:'\n", "for more details, see:", ""},
+        {"t = 'if you want:'\n", "if you want:", ""},
+        {"t = 'if %s == %r:' % (a, b)\n", "if %s == %r:", "code template"},
+        {"t = 'raise %s(%r)' % (a, b)\n", "raise %s(%r)", "code template"},
+        {"t = 'for %s in range(3):' % a\n", "for %s in range(3):", "code template"},
+        {"t = 'with open(%r) as f:' % a\n", "with open(%r) as f:", "code template"},
     };
     for (const Case& c : cases) check(c);
 }
