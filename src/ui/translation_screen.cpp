@@ -149,6 +149,12 @@ void LingwellFrame::on_edit_translation(wxCommandEvent&) {
     if (language == nullptr) return;
     language->translations.insert_or_assign(*english, value);
     populate_translations();
+    // The edited row stays the selected and focused one.
+    for (std::size_t row = 0; row < translation_rows.size(); ++row)
+        if (translation_rows[row].text == *english) {
+            translation_list->select_row(row);
+            break;
+        }
 }
 
 }  // namespace lingwell::ui
