@@ -65,6 +65,13 @@ std::string translation_prompt(const std::vector<std::string>& strings, std::str
 // "AI response JSON was not an object.") or the JSON reader's json::ParseError.
 OrderedMap<std::string> parse_json_object(std::string_view text);
 
+// The translations and token counts in one provider's parsed reply body, as the exchange below
+// reads them; throws lingwell::Error (or a subclass) for a reply of an unexpected shape or
+// without a JSON object in its text.
+AITranslateResult read_openai_reply(const json::Value& reply);
+AITranslateResult read_gemini_reply(const json::Value& reply);
+AITranslateResult read_openrouter_reply(const json::Value& reply);
+
 // One request each to the provider; `model` empty means the provider's default model. Throw
 // lingwell::Error (or a subclass) on every failure: refused key (a line end or other control
 // character), connection, time-out, an HTTP status from 400 to 599 ("401 Client Error:

@@ -198,12 +198,78 @@ std::string model_or(const std::string& model, std::string_view fallback) {
 
 }  // namespace
 
+AITranslateResult read_openai_reply(const json::Value& reply) {
+    constexpr std::string_view provider = "OpenAI";
+    const auto& data = reply_object(reply, provider);
+
+    std::string text;
+    if (const json::Value* ot = data.find("output_text"); ot && truthy(*ot)) {
+        if (!ot->is_string()) throw ReplyShapeError(provider, "\"output_text\" is not a text.");
+        text = ot->as_string();
+    } else if (const json::Value* output = member(data, "output", &json::Value::is_array, provider, "a list")) {
+        for (const auto& item : output->as_array()) {
+            if (!item.is_object()) throw ReplyShapeError(provider, "an output item is not an object.");
+            if (const json::Value* content =
+                    member(item.as_object(), "content", &json::Value::is_array, provider, "a list"))
+                text += concat_texts(content->as_array(), provider, /*typed=*/true);
+        }
+    }
+    const json::Object* usage = usage_object(data, "usage");
+    return AITranslateResult{parse_json_object(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
+                             first_count(usage, {"output_tokens", "completion_tokens"}),
+                             first_count(usage, {"total_tokens"})};
+}
+
+AITranslateResult read_gemini_reply(const json::Value& reply) {
+    constexpr std::string_view provider = "Gemini";
+    const auto& data = reply_object(reply, provider);
+
+    std::string text;
+    const json::Value* candidates = member(data, "candidates", &json::Value::is_array, provider, "a list");
+    if (candidates) {
+        if (candidates->as_array().empty()) throw ReplyShapeError(provider, "\"candidates\" is empty.");
+        const json::Value& first = candidates->as_array().front();
+        if (!first.is_object()) throw ReplyShapeError(provider, "the first candidate is not an object.");
+        if (const json::Value* c = member(first.as_object(), "content", &json::Value::is_object, provider,
+                                          "an object"))
+            if (const json::Value* parts =
+                    member(c->as_object(), "parts", &json::Value::is_array, provider, "a list"))
+                text = concat_texts(parts->as_array(), provider, /*typed=*/false);
+    }
+    const json::Object* usage = usage_object(data, "usageMetadata");
+    const std::int64_t prompt_tokens = first_count(usage, {"promptTokenCount"});
+    const std::int64_t completion_tokens = first_count(usage, {"candidatesTokenCount"});
+    std::int64_t total_tokens = first_count(usage, {"totalTokenCount"});
+    if (total_tokens == 0) total_tokens = prompt_tokens + completion_tokens;
+    return AITranslateResult{parse_json_object(text), prompt_tokens, completion_tokens, total_tokens};
+}
+
+AITranslateResult read_openrouter_reply(const json::Value& reply) {
+    constexpr std::string_view provider = "OpenRouter";
+    const auto& data = reply_object(reply, provider);
+
+    std::string text;
+    const json::Value* choices = member(data, "choices", &json::Value::is_array, provider, "a list");
+    if (choices) {
+        if (choices->as_array().empty()) throw ReplyShapeError(provider, "\"choices\" is empty.");
+        const json::Value& first = choices->as_array().front();
+        if (!first.is_object()) throw ReplyShapeError(provider, "the first choice is not an object.");
+        if (const json::Value* m = member(first.as_object(), "message", &json::Value::is_object, provider,
+                                          "an object"))
+            if (const json::Value* c = member(m->as_object(), "content", &json::Value::is_string, provider,
+                                              "a text"))
+                text = c->as_string();
+    }
+    const json::Object* usage = usage_object(data, "usage");
+    return AITranslateResult{parse_json_object(text), first_count(usage, {"prompt_tokens"}),
+                             first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
+}
+
 AITranslateResult call_openai(const std::string& api_key, const std::string& model,
                               const std::vector<std::string>& strings, const Language& lang,
                               const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
-        constexpr std::string_view provider = "OpenAI";
         json::Object format;
         format["type"] = "json_object";
         json::Object text_options;
@@ -213,28 +279,10 @@ AITranslateResult call_openai(const std::string& api_key, const std::string& mod
         body["input"] = translation_prompt(strings, lang.name, lang.code);
         body["text"] = std::move(text_options);
 
-        const json::Value reply = post_json(base_url(endpoints.openai_base) + "/v1/responses",
-                                            {{"Authorization", "Bearer " + api_key},
-                                             {"Content-Type", "application/json"}},
-                                            json::Value(std::move(body)), endpoints);
-        const auto& data = reply_object(reply, provider);
-
-        std::string text;
-        if (const json::Value* ot = data.find("output_text"); ot && truthy(*ot)) {
-            if (!ot->is_string()) throw ReplyShapeError(provider, "\"output_text\" is not a text.");
-            text = ot->as_string();
-        } else if (const json::Value* output = member(data, "output", &json::Value::is_array, provider, "a list")) {
-            for (const auto& item : output->as_array()) {
-                if (!item.is_object()) throw ReplyShapeError(provider, "an output item is not an object.");
-                if (const json::Value* content =
-                        member(item.as_object(), "content", &json::Value::is_array, provider, "a list"))
-                    text += concat_texts(content->as_array(), provider, /*typed=*/true);
-            }
-        }
-        const json::Object* usage = usage_object(data, "usage");
-        return AITranslateResult{parse_json_object(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
-                                 first_count(usage, {"output_tokens", "completion_tokens"}),
-                                 first_count(usage, {"total_tokens"})};
+        return read_openai_reply(post_json(base_url(endpoints.openai_base) + "/v1/responses",
+                                           {{"Authorization", "Bearer " + api_key},
+                                           {"Content-Type", "application/json"}},
+                                           json::Value(std::move(body)), endpoints));
     });
 }
 
@@ -243,7 +291,6 @@ AITranslateResult call_gemini(const std::string& api_key, const std::string& mod
                               const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
-        constexpr std::string_view provider = "Gemini";
         json::Object part;
         part["text"] = translation_prompt(strings, lang.name, lang.code);
         json::Object content;
@@ -257,28 +304,8 @@ AITranslateResult call_gemini(const std::string& api_key, const std::string& mod
         // The key goes in a header, not the query, so it stays out of proxy and server logs.
         const std::string url = base_url(endpoints.gemini_base) + "/v1beta/models/" +
                                 percent_encode_segment(model_or(model, GEMINI_DEFAULT_MODEL)) + ":generateContent";
-        const json::Value reply = post_json(url, {{"Content-Type", "application/json"}, {"x-goog-api-key", api_key}},
-                                            json::Value(std::move(body)), endpoints);
-        const auto& data = reply_object(reply, provider);
-
-        std::string text;
-        const json::Value* candidates = member(data, "candidates", &json::Value::is_array, provider, "a list");
-        if (candidates) {
-            if (candidates->as_array().empty()) throw ReplyShapeError(provider, "\"candidates\" is empty.");
-            const json::Value& first = candidates->as_array().front();
-            if (!first.is_object()) throw ReplyShapeError(provider, "the first candidate is not an object.");
-            if (const json::Value* c = member(first.as_object(), "content", &json::Value::is_object, provider,
-                                              "an object"))
-                if (const json::Value* parts =
-                        member(c->as_object(), "parts", &json::Value::is_array, provider, "a list"))
-                    text = concat_texts(parts->as_array(), provider, /*typed=*/false);
-        }
-        const json::Object* usage = usage_object(data, "usageMetadata");
-        const std::int64_t prompt_tokens = first_count(usage, {"promptTokenCount"});
-        const std::int64_t completion_tokens = first_count(usage, {"candidatesTokenCount"});
-        std::int64_t total_tokens = first_count(usage, {"totalTokenCount"});
-        if (total_tokens == 0) total_tokens = prompt_tokens + completion_tokens;
-        return AITranslateResult{parse_json_object(text), prompt_tokens, completion_tokens, total_tokens};
+        return read_gemini_reply(post_json(url, {{"Content-Type", "application/json"}, {"x-goog-api-key", api_key}},
+                                           json::Value(std::move(body)), endpoints));
     });
 }
 
@@ -287,7 +314,6 @@ AITranslateResult call_openrouter(const std::string& api_key, const std::string&
                                   const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
-        constexpr std::string_view provider = "OpenRouter";
         json::Object message;
         message["role"] = "user";
         message["content"] = translation_prompt(strings, lang.name, lang.code);
@@ -298,29 +324,12 @@ AITranslateResult call_openrouter(const std::string& api_key, const std::string&
         body["messages"] = json::Array{json::Value(std::move(message))};
         body["response_format"] = std::move(format);
 
-        const json::Value reply = post_json(base_url(endpoints.openrouter_base) + "/api/v1/chat/completions",
-                                            {{"Authorization", "Bearer " + api_key},
-                                             {"Content-Type", "application/json"},
-                                             {"HTTP-Referer", std::string(OPENROUTER_REFERER)},
-                                             {"X-Title", "Lingwell"}},
-                                            json::Value(std::move(body)), endpoints);
-        const auto& data = reply_object(reply, provider);
-
-        std::string text;
-        const json::Value* choices = member(data, "choices", &json::Value::is_array, provider, "a list");
-        if (choices) {
-            if (choices->as_array().empty()) throw ReplyShapeError(provider, "\"choices\" is empty.");
-            const json::Value& first = choices->as_array().front();
-            if (!first.is_object()) throw ReplyShapeError(provider, "the first choice is not an object.");
-            if (const json::Value* m = member(first.as_object(), "message", &json::Value::is_object, provider,
-                                              "an object"))
-                if (const json::Value* c = member(m->as_object(), "content", &json::Value::is_string, provider,
-                                                  "a text"))
-                    text = c->as_string();
-        }
-        const json::Object* usage = usage_object(data, "usage");
-        return AITranslateResult{parse_json_object(text), first_count(usage, {"prompt_tokens"}),
-                                 first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
+        return read_openrouter_reply(post_json(base_url(endpoints.openrouter_base) + "/api/v1/chat/completions",
+                                               {{"Authorization", "Bearer " + api_key},
+                                               {"Content-Type", "application/json"},
+                                               {"HTTP-Referer", std::string(OPENROUTER_REFERER)},
+                                               {"X-Title", "Lingwell"}},
+                                               json::Value(std::move(body)), endpoints));
     });
 }
 

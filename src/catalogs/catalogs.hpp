@@ -99,7 +99,10 @@ std::optional<std::filesystem::path> compile_language_catalog(
     const std::vector<StringFinding>& findings);
 
 // Rewrites every language's PO and MO below the state's last_output_dir (never the template)
-// and returns the MO paths in language order; empty when there is no output folder yet.
+// and returns the MO paths in language order; empty when there is no output folder yet, or
+// when last_output_dir is not the project's own output folder (ProjectState::owns_output_dir).
+// Throws lingwell::Error, before anything is written, for an output folder that overlaps the
+// project, a bad language code or a symbolic link on the way to a catalog file.
 std::vector<std::filesystem::path> compile_project_catalogs(const ProjectState& state);
 
 // Writes output_root/locale/messages.pot, then per language (in map order) its messages.po and
@@ -117,7 +120,8 @@ void export_gettext_catalogs(const std::filesystem::path& output_root,
 // ---------------------------------------------------------------------------------------------
 
 // The GNU MO bytes of a mapping (little-endian, keys sorted by bytes, no hash table). Throws
-// lingwell::Error when the file would exceed the 32-bit offsets of the format.
+// lingwell::Error when a key or value is not valid UTF-8 (the header declares UTF-8) or the
+// file would exceed the 32-bit offsets of the format.
 std::string mo_bytes(const MessageCatalog& catalog);
 // Writes mo_bytes(catalog) to `path` in one write, creating the missing folders first.
 void write_mo(const std::filesystem::path& path, const MessageCatalog& catalog);
@@ -142,7 +146,10 @@ MessageCatalog parse_po_catalog(const std::filesystem::path& path);
 MessageCatalog parse_po_catalog_text(std::string_view text);
 
 // Compiles a PO file to MO (default: the PO path with its suffix replaced by ".mo") and returns
-// the MO path. The MO header always declares charset=UTF-8.
+// the MO path. The MO header always declares charset=UTF-8, in one Content-Type line. Throws
+// lingwell::Error naming the file and line, before anything is written, for a keyword without
+// a quoted string (a syntax error, as msgfmt says) and for a text that is not valid UTF-8 once
+// its escapes are decoded.
 std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
                                       const std::optional<std::filesystem::path>& mo_path = {});
 
@@ -153,7 +160,7 @@ std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
 struct POEditorEntry {
     std::string msgid;
     std::string msgstr = {};
-    std::vector<std::string> comments = {};  // comment lines as they stood; "#~" lines not kept
+    std::vector<std::string> comments = {};  // comment lines, stripped; "#~" lines not kept
     std::string msgid_plural = {};
     std::vector<std::string> plural_values = {};
     bool obsolete = false;  // the block held "#~" lines
@@ -167,7 +174,8 @@ std::vector<POEditorEntry> po_parse_editor_entries(std::string_view text);
 // One entry as PO text, without a final line feed.
 std::string po_entry_to_text(const POEditorEntry& entry);
 // The entries joined by a blank line, plus one line feed. Only one entry is written with the
-// empty msgid (the header); other entries without msgid keep only their comment lines.
+// empty msgid (the header); other entries without msgid keep only their comment lines. A
+// byte that is not part of valid UTF-8 is written as an octal escape.
 std::string po_entries_to_text(const std::vector<POEditorEntry>& entries);
 
 // (code, name) proposed from a catalog's location: the folder above LC_MESSAGES, else the

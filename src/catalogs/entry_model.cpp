@@ -8,16 +8,42 @@
 #include "catalogs/po_fields.hpp"
 #include "model/tables.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 
 namespace {
 
+// po_escape, with each byte that is not part of valid UTF-8 as an octal escape: an entry read
+// from "\377" escapes is written back as it was read, and the file stays UTF-8 text that the
+// editor can open again (and the compile can point at).
+std::string escape_for_editor(std::string_view value) {
+    std::string escaped = po_escape(value);
+    if (text::is_valid_utf8(escaped)) return escaped;
+    std::string out;
+    std::string_view rest = escaped;
+    while (!rest.empty()) {
+        const std::size_t bad = text::first_invalid_utf8(rest);
+        if (bad == std::string_view::npos) {
+            out += rest;
+            break;
+        }
+        out += rest.substr(0, bad);
+        const auto byte = static_cast<unsigned char>(rest[bad]);
+        out += '\\';
+        out += static_cast<char>('0' + (byte >> 6));
+        out += static_cast<char>('0' + ((byte >> 3) & 7));
+        out += static_cast<char>('0' + (byte & 7));
+        rest.remove_prefix(bad + 1);
+    }
+    return out;
+}
+
 void append_quoted(std::string& out, std::string_view keyword, std::string_view value) {
     if (!out.empty()) out += '\n';
     out += keyword;
     out += " \"";
-    out += po_escape(value);
+    out += escape_for_editor(value);
     out += '"';
 }
 
@@ -51,7 +77,10 @@ std::vector<POEditorEntry> po_parse_editor_entries(std::string_view text) {
             if (line.substr(0, 2) == "#~") {
                 obsolete = true;
             } else if (line.front() == '#') {
-                comments.emplace_back(raw);
+                // White space around a comment means nothing in PO text, and the first and last
+                // lines of a file lose it anyway, so a comment read twice must not differ from
+                // one read once.
+                comments.emplace_back(line);
             } else {
                 fields.add_line(line);
             }
@@ -87,20 +116,35 @@ std::string po_entry_to_text(const POEditorEntry& entry) {
 
 std::string po_entries_to_text(const std::vector<POEditorEntry>& entries) {
     // One singular entry keeps the empty msgid: the first with a header text, else the first
-    // without msgid. The others keep their comment lines only, since a second empty msgid would
-    // take the header's place when the file is compiled (and msgfmt rejects it).
+    // without msgid (a plural one written without its forms). The others keep their comment
+    // lines only, since a second empty msgid would take the header's place when the file is
+    // compiled (and msgfmt rejects it). Such comment lines read back as an entry without msgid,
+    // so none may come before a header chosen by the second rule, or the next save would pick
+    // them instead.
     std::size_t header = entries.size();
     for (std::size_t i = 0; i < entries.size() && header == entries.size(); ++i)
         if (is_header_like(entries[i]) && entries[i].msgid_plural.empty() && !entries[i].msgstr.empty())
             header = i;
+    // A plural entry without comments or text would leave nothing the reader keeps.
+    auto writable_header = [](const POEditorEntry& e) {
+        return is_header_like(e) && (e.msgid_plural.empty() || !e.comments.empty() || !e.msgstr.empty());
+    };
     for (std::size_t i = 0; i < entries.size() && header == entries.size(); ++i)
-        if (is_header_like(entries[i]) && entries[i].msgid_plural.empty()) header = i;
+        if (writable_header(entries[i])) header = i;
 
     std::string out;
     bool first = true;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const POEditorEntry& e = entries[i];
-        std::string piece = (i == header || !is_header_like(e)) ? po_entry_to_text(e) : comment_lines(e);
+        std::string piece;
+        if (i == header && !e.msgid_plural.empty()) {
+            POEditorEntry singular = e;
+            singular.msgid_plural.clear();
+            singular.plural_values.clear();
+            piece = po_entry_to_text(singular);
+        } else {
+            piece = (i == header || !is_header_like(e)) ? po_entry_to_text(e) : comment_lines(e);
+        }
         if (piece.empty()) continue;
         if (!first) out += "\n\n";
         first = false;

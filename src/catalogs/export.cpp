@@ -1,13 +1,17 @@
 // The catalog export of a generated project (template, then each language's PO and MO) and the
 // project compile of the Save command, which rewrites the languages' PO and MO only.
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "app/i18n.hpp"
 #include "app/names.hpp"
 #include "catalogs/catalog_build.hpp"
 #include "catalogs/catalogs.hpp"
 #include "catalogs/file_io.hpp"
 #include "model/project_state.hpp"
+#include "text/error.hpp"
+#include "text/format.hpp"
 
 namespace lingwell::catalogs {
 
@@ -32,6 +36,40 @@ std::vector<std::string> folder_names(const OrderedMap<Language>& languages) {
     names.reserve(languages.size());
     for (const auto& [key, lang] : languages) names.push_back(language_folder_name(lang.code));
     return names;
+}
+
+// Whether `inner` is `outer` or lies below it, both made canonical as far as they exist.
+bool within(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    fs::path a = fs::weakly_canonical(fs::absolute(inner, ec), ec);
+    if (ec) a = inner.lexically_normal();
+    fs::path b = fs::weakly_canonical(fs::absolute(outer, ec), ec);
+    if (ec) b = outer.lexically_normal();
+    auto ia = a.begin();
+    for (auto ib = b.begin(); ib != b.end(); ++ib) {
+        if (ib->empty()) continue;
+        while (ia != a.end() && ia->empty()) ++ia;
+        if (ia == a.end() || *ia != *ib) return false;
+        ++ia;
+    }
+    return true;
+}
+
+// A symbolic link from `top` down to a language's catalog files would take the write to a
+// place outside the output folder; each existing component is checked before anything is
+// written.
+void refuse_links(const fs::path& top, const fs::path& folder) {
+    const fs::path rel = folder.lexically_relative(top);
+    std::vector<fs::path> checked{top};
+    for (const auto& part : rel) checked.push_back(checked.back() / part);
+    checked.push_back(folder / domain_file(".po"));
+    checked.push_back(folder / domain_file(".mo"));
+    std::error_code ec;
+    for (const fs::path& p : checked)
+        if (fs::is_symlink(fs::symlink_status(p, ec)))
+            throw Error(text::format_named(_("Cannot write the catalogs: {path} is a symbolic link, and writing "
+                                             "through it could change files outside the output folder."),
+                                           {{"path", detail::path_text(p)}}));
 }
 
 void write_language(const fs::path& folder, const Language& lang,
@@ -60,14 +98,29 @@ std::optional<fs::path> compile_language_catalog(const std::optional<fs::path>& 
 
 std::vector<fs::path> compile_project_catalogs(const ProjectState& state) {
     std::vector<fs::path> written;
-    if (!state.last_output_dir) return written;
+    // The cache may name any folder (an edited or foreign cache, the project's own source tree);
+    // only the project's own output folder is written, where Apply keeps backups of what it
+    // replaces. Another folder counts as no output yet.
+    if (!state.last_output_dir || !state.owns_output_dir(*state.last_output_dir)) return written;
+    const fs::path& out = *state.last_output_dir;
+    if (state.root_path && (within(out, *state.root_path) || within(*state.root_path, out)))
+        throw Error(text::format_named(
+            _("The output folder {output} overlaps the project at {project}: compiling there would overwrite the "
+              "project's own files."),
+            {{"output", detail::path_text(out)}, {"project", detail::path_text(*state.root_path)}}));
     std::vector<std::string> names = folder_names(state.languages);
+    std::vector<fs::path> folders;
+    folders.reserve(names.size());
+    for (const std::string& name : names) {
+        folders.push_back(language_folder(out, name));
+        refuse_links(out.parent_path().parent_path(), folders.back());
+    }
     auto strings = unique_enabled_strings(state.findings);
     auto pairs = unique_plural_pairs(state.findings);
     auto comments = comments_by_string(state.findings);
     std::size_t i = 0;
     for (const auto& [key, lang] : state.languages) {
-        fs::path folder = language_folder(*state.last_output_dir, names[i++]);
+        const fs::path& folder = folders[i++];
         write_language(folder, lang, strings, pairs, &comments);
         written.push_back(folder / domain_file(".mo"));
     }

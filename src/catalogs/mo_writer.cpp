@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/i18n.hpp"
 #include "catalogs/catalogs.hpp"
 #include "catalogs/file_io.hpp"
+#include "text/format.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 
@@ -24,6 +27,22 @@ void put_u32(std::string& out, std::size_t pos, std::uint32_t v) {
     out[pos + 3] = static_cast<char>((v >> 24) & 0xFF);
 }
 
+// The text for a message, each byte that is not valid UTF-8 as U+FFFD.
+std::string readable(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t bad = text::first_invalid_utf8(text);
+        if (bad == std::string_view::npos) {
+            out += text;
+            break;
+        }
+        out += text.substr(0, bad);
+        out += "\xEF\xBF\xBD";
+        text.remove_prefix(bad + 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string mo_bytes(const MessageCatalog& catalog) {
@@ -33,6 +52,13 @@ std::string mo_bytes(const MessageCatalog& catalog) {
     std::uint64_t key_bytes = 0;
     std::uint64_t value_bytes = 0;
     for (const auto& item : catalog) {
+        // Every MO written here declares UTF-8; a run time that decodes by that declaration (as
+        // Python's gettext does) cannot load the catalog at all if one text is not.
+        for (const std::string* text : {&item.first, &item.second})
+            if (!text::is_valid_utf8(*text))
+                throw Error(text::format_named(_("The message \"{message}\" is not valid UTF-8, so the compiled "
+                                                 "catalog could not be loaded."),
+                                               {{"message", readable(item.first)}}));
         entries.push_back(&item);
         key_bytes += item.first.size() + 1;
         value_bytes += item.second.size() + 1;

@@ -78,7 +78,7 @@ FieldCollector::Field* FieldCollector::field_for_index(std::string_view digits) 
     return &indexed_[std::string(digits)];
 }
 
-void FieldCollector::add_line(std::string_view line) {
+void FieldCollector::add_line(std::string_view line, std::size_t line_index) {
     Field* target = nullptr;
     if (starts_with(line, "msgid_plural")) {
         target = &msgid_plural_;
@@ -97,9 +97,25 @@ void FieldCollector::add_line(std::string_view line) {
     } else {
         return;
     }
+    if (line.find('"') == std::string_view::npos && !bare_) {
+        std::size_t end = 0;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        bare_ = BareKeyword{line_index, std::string(line.substr(0, end))};
+    }
     current_ = target;
+    if (!target->present) target->line = line_index;
     target->present = true;
     target->text += po_quoted_value(line);
+}
+
+std::vector<std::pair<std::string, const FieldCollector::Field*>> FieldCollector::present_fields() const {
+    std::vector<std::pair<std::string, const Field*>> out;
+    for (const auto& [name, field] : {std::pair<const char*, const Field*>{"msgctxt", &msgctxt_},
+                                      {"msgid", &msgid_}, {"msgid_plural", &msgid_plural_}, {"msgstr", &msgstr_}})
+        if (field->present) out.emplace_back(name, field);
+    for (const auto& [digits, field] : indexed_)
+        if (field.present) out.emplace_back("msgstr[" + digits + "]", &field);
+    return out;
 }
 
 std::vector<std::string> FieldCollector::plural_forms() const {

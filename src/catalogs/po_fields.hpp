@@ -2,6 +2,7 @@
 // the keyword fields (msgctxt, msgid, msgid_plural, msgstr, msgstr[N]) of one block.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,13 +28,24 @@ void for_each_line(std::string_view block, Fn&& line_fn) {
 
 class FieldCollector {
 public:
-    // Feeds one line already stripped of surrounding white space (not a comment line).
-    void add_line(std::string_view line);
+    // Feeds one line already stripped of surrounding white space (not a comment line);
+    // `line_index` is its place in the block, counted from 0, for the messages of the compile.
+    void add_line(std::string_view line, std::size_t line_index = 0);
 
     struct Field {
         bool present = false;
         std::string text;
+        std::size_t line = 0;  // the line_index of its (first) keyword line
     };
+    // The first keyword line that holds no quoted string at all ("msgid" alone), which GNU
+    // msgfmt calls a syntax error: its line_index and keyword.
+    struct BareKeyword {
+        std::size_t line = 0;
+        std::string keyword;
+    };
+    const std::optional<BareKeyword>& bare_keyword() const { return bare_; }
+    // Every field present, with its keyword as written ("msgstr[1]"), in keyword order.
+    std::vector<std::pair<std::string, const Field*>> present_fields() const;
     const Field& msgctxt() const { return msgctxt_; }
     const Field& msgid() const { return msgid_; }
     const Field& msgid_plural() const { return msgid_plural_; }
@@ -45,6 +57,7 @@ private:
     Field* field_for_index(std::string_view digits);
 
     Field msgctxt_, msgid_, msgid_plural_, msgstr_;
+    std::optional<BareKeyword> bare_;
     // digits as written -> field; hashed so a block of many indexed lines stays linear
     std::unordered_map<std::string, Field> indexed_;
     Field* current_ = nullptr;

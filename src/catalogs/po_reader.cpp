@@ -1,5 +1,6 @@
 // The PO readers: the import of a language's translations, the message mapping of a PO file,
 // and compiling a PO file to MO.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,41 @@ namespace {
 // The fields of one block, comment lines (obsolete "#~" ones included) left out.
 detail::FieldCollector collect_fields(std::string_view block) {
     detail::FieldCollector fields;
+    std::size_t index = 0;
     detail::for_each_line(block, [&](std::string_view raw) {
         std::string_view line = text::strip(raw);
-        if (line.empty() || line.front() == '#') return;
-        fields.add_line(line);
+        if (!line.empty() && line.front() != '#') fields.add_line(line, index);
+        ++index;
     });
     return fields;
+}
+
+// What a compile refuses in one block, at the first line it concerns (`first_line` is the
+// block's line number in the file, from 1): a keyword without a string, and a text that is
+// not UTF-8 once its escapes are decoded (the MO declares UTF-8, and Python's gettext fails
+// to load a catalog that is not).
+void check_for_compile(const detail::FieldCollector& fields, std::size_t first_line, const std::filesystem::path& path) {
+    std::optional<std::size_t> worst;
+    std::string message;
+    auto consider = [&](std::size_t line, std::string text) {
+        if (worst && *worst <= line) return;
+        worst = line;
+        message = std::move(text);
+    };
+    const std::string where = detail::path_text(path);
+    if (const auto& bare = fields.bare_keyword()) {
+        const std::size_t line = first_line + bare->line;
+        consider(line, text::format_named(_("{path}, line {line}: syntax error: {keyword} has no quoted string."),
+                                          {{"path", where}, {"line", line}, {"keyword", bare->keyword}}));
+    }
+    for (const auto& [keyword, field] : fields.present_fields()) {
+        if (text::is_valid_utf8(field->text)) continue;
+        const std::size_t line = first_line + field->line;
+        consider(line, text::format_named(_("{path}, line {line}: the text of {keyword} is not valid UTF-8 once its "
+                                            "escapes are read, so the compiled catalog could not be loaded."),
+                                          {{"path", where}, {"line", line}, {"keyword", keyword}}));
+    }
+    if (worst) throw Error(message);
 }
 
 bool iequals_prefix(std::string_view s, std::string_view prefix) {
@@ -55,7 +85,14 @@ std::string with_utf8_charset(std::string_view header) {
         bool has_nl = end != std::string_view::npos;
         if (!has_nl) end = header.size();
         std::string_view line = header.substr(start, end - start);
-        if (!found && iequals_prefix(text::lstrip(line), "content-type:")) {
+        const bool content_type = iequals_prefix(text::lstrip(line), "content-type:");
+        if (content_type && found) {
+            // A second Content-Type would win in Python's gettext, its charset (CHARSET of a
+            // template) with it: the header keeps the first one only.
+            start = end + 1;
+            continue;
+        }
+        if (content_type) {
             found = true;
             std::size_t cs = ifind(line, "charset=");
             std::string fixed;
@@ -108,10 +145,20 @@ OrderedMap<std::string> parse_po(const std::filesystem::path& path) {
     return parse_po_text(read_po_text(path));
 }
 
-MessageCatalog parse_po_catalog_text(std::string_view text) {
+namespace {
+
+// The message mapping of parse_po_catalog_text; with `compiled` (the file being compiled),
+// each block is first checked as check_for_compile says.
+MessageCatalog build_catalog(std::string_view text, const std::filesystem::path* compiled) {
     MessageCatalog catalog;
+    std::size_t line = 1;
+    const char* counted = text.data();
     for (std::string_view block : detail::split_blocks(text)) {
         detail::FieldCollector fields = collect_fields(block);
+        if (compiled) {
+            for (; counted < block.data(); ++counted) line += *counted == '\n';
+            check_for_compile(fields, line, *compiled);
+        }
         // Only an explicit msgid line makes an entry, so a stray block cannot become the header.
         if (!fields.msgid().present) continue;
         const std::string& msgid = fields.msgid().text;
@@ -144,6 +191,10 @@ MessageCatalog parse_po_catalog_text(std::string_view text) {
     return catalog;
 }
 
+}  // namespace
+
+MessageCatalog parse_po_catalog_text(std::string_view text) { return build_catalog(text, nullptr); }
+
 MessageCatalog parse_po_catalog(const std::filesystem::path& path) {
     return parse_po_catalog_text(read_po_text(path));
 }
@@ -151,7 +202,7 @@ MessageCatalog parse_po_catalog(const std::filesystem::path& path) {
 std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
                                       const std::optional<std::filesystem::path>& mo_path) {
     std::filesystem::path target = mo_path ? *mo_path : std::filesystem::path(po_path).replace_extension(".mo");
-    MessageCatalog catalog = parse_po_catalog(po_path);
+    MessageCatalog catalog = build_catalog(read_po_text(po_path), &po_path);
     std::string* header = catalog.find("");
     if (header)
         *header = with_utf8_charset(*header);

@@ -263,15 +263,22 @@ MessageCatalog catalog_for_language(const Language& lang,
             continue;
         }
         std::string_view plural_text = plural->second;
+        // The singular alone is a key too: the same text may also be looked up with `_()`
+        // (a plain finding, or a plural finding spliced as `_()`), and gettext keeps a plural
+        // entry under the pair only.
+        std::string singular = translated ? *stored : text;
         std::vector<std::string> forms;
         const auto* list = lang.plural_translations.find(text);
         if (list && !list->empty()) {
             forms.assign(list->begin(), list->begin() + std::min<std::size_t>(list->size(), 2));
+            if (!translated && !forms[0].empty()) singular = forms[0];
+            catalog.insert_or_assign(text, singular);
             // Stored forms that are all empty: untranslated, left out as msgfmt leaves it out.
             if (forms[0].empty() && (forms.size() < 2 || forms[1].empty())) continue;
             if (forms.size() < 2) forms.emplace_back(plural_text);
         } else {
             forms = {translated ? *stored : text, std::string(plural_text)};
+            catalog.insert_or_assign(text, singular);
         }
         if (forms[0].empty()) forms[0] = text;
         if (forms[1].empty()) forms[1] = plural_text;

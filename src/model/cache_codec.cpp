@@ -297,9 +297,12 @@ public:
         if (!consume(c)) fail(what);
     }
 
+    // Positions count characters, not bytes, as Python's do.
     [[noreturn]] void fail(const char* what) const {
-        std::size_t line = 1, col = 1;
+        std::size_t line = 1, col = 1, chars = 0;
         for (const char* q = begin_; q < p_; ++q) {
+            if ((static_cast<unsigned char>(*q) & 0xC0) == 0x80) continue;
+            ++chars;
             if (*q == '\n') {
                 ++line;
                 col = 1;
@@ -308,7 +311,7 @@ public:
             }
         }
         throw SyntaxError(std::string(what) + ": line " + std::to_string(line) + " column " + std::to_string(col) +
-                          " (char " + std::to_string(p_ - begin_) + ")");
+                          " (char " + std::to_string(chars) + ")");
     }
 
     // The Python type name of the value that starts here.
@@ -335,20 +338,26 @@ public:
 
     void string(std::string& out) {
         expect('"', "Expecting value");
+        const char* opening = p_ - 1;
+        // The JSON reader names the opening quote of a string that never ends, as Python does.
+        auto unterminated = [&] {
+            p_ = opening;
+            fail("Unterminated string starting at");
+        };
         out.clear();
         for (;;) {
             const char* run = p_;
             while (run < end_ && PLAIN[static_cast<unsigned char>(*run)]) ++run;
             out.append(p_, static_cast<std::size_t>(run - p_));
             p_ = run;
-            if (p_ == end_) fail("Unterminated string starting at");
+            if (p_ == end_) unterminated();
             const char c = *p_++;
             if (c == '"') return;
             if (c != '\\') {
                 --p_;
                 fail("Invalid control character at");
             }
-            if (p_ == end_) fail("Unterminated string starting at");
+            if (p_ == end_) unterminated();
             const char e = *p_++;
             switch (e) {
                 case '"': out += '"'; break;
@@ -414,18 +423,14 @@ public:
         if (c == '"') {
             string(scratch_);
         } else if (c == '{') {
-            ++p_;
-            if (!consume('}')) {
+            if (begin_object()) {
                 do {
-                    if (peek() != '"') fail("Expecting property name enclosed in double quotes");
-                    string(scratch_);
-                    expect(':', "Expecting ':' delimiter");
+                    member_key(scratch_);
                     skip();
                 } while (next_member('}'));
             }
         } else if (c == '[') {
-            ++p_;
-            if (!consume(']')) {
+            if (begin_array()) {
                 do skip();
                 while (next_member(']'));
             }
@@ -443,28 +448,56 @@ public:
     // After a member or element: true when another follows, false at the closer.
     bool next_member(char closer) {
         if (consume(',')) return true;
-        if (consume(closer)) return false;
+        if (consume(closer)) {
+            --depth_;
+            return false;
+        }
         fail("Expecting ',' delimiter");
     }
 
     // Starts an object: false when it is empty ("{}" consumed).
     bool begin_object() {
         expect('{', "Expecting value");
-        return !consume('}');
+        enter("maximum nesting depth exceeded while decoding a JSON object");
+        return !closes('}');
     }
     bool begin_array() {
         expect('[', "Expecting value");
-        return !consume(']');
+        enter("maximum nesting depth exceeded while decoding a JSON array");
+        return !closes(']');
     }
     void member_key(std::string& key) {
-        if (peek() != '"') fail("Expecting property name enclosed in double quotes");
+        ws();
+        if (p_ == end_ || *p_ != '"') fail("Expecting property name enclosed in double quotes");
         string(key);
         expect(':', "Expecting ':' delimiter");
     }
 
 private:
+    // The generic reader's nesting limit, so both refuse the same texts at the same place (and a
+    // hostile cache cannot exhaust the stack).
+    static constexpr int MAX_DEPTH = 1000;
+
+    void enter(const char* too_deep) {
+        if (++depth_ > MAX_DEPTH) {
+            --p_;
+            fail(too_deep);
+        }
+    }
+    bool closes(char closer) {
+        if (!consume(closer)) return false;
+        --depth_;
+        return true;
+    }
+
+    // Four hex digits after "\\u"; a failure names the "u", as Python's does, and Python wants a
+    // character after the digits (the closing quote at least).
     char32_t hex4() {
-        if (end_ - p_ < 4) fail("Invalid \\uXXXX escape");
+        const char* u = p_ - 1;
+        if (end_ - p_ < 5) {
+            p_ = u;
+            fail("Invalid \\uXXXX escape");
+        }
         char32_t v = 0;
         for (int i = 0; i < 4; ++i) {
             const char h = *p_++;
@@ -473,7 +506,7 @@ private:
             else if (h >= 'a' && h <= 'f') v |= static_cast<char32_t>(h - 'a' + 10);
             else if (h >= 'A' && h <= 'F') v |= static_cast<char32_t>(h - 'A' + 10);
             else {
-                p_ -= i + 1;
+                p_ = u;
                 fail("Invalid \\uXXXX escape");
             }
         }
@@ -515,6 +548,7 @@ private:
     const char* p_;
     const char* end_;
     std::string scratch_;
+    int depth_ = 0;
 };
 
 // A finding object; record errors are thrown only after the whole object was read, so a syntax
@@ -742,6 +776,8 @@ void read(std::string_view text, ProjectState& state) {
     std::optional<std::string> top_error;
     std::string key, value;
     try {
+        // Python's json.loads refuses a byte-order mark before it reads anything.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") r.fail("Unexpected UTF-8 BOM (decode using utf-8-sig)");
         if (r.type_at()[0] != 'd') {
             top_error = std::string(PREFIX) + "its top level is " + r.skip() + ", not an object";
         } else if (r.begin_object()) {
@@ -813,7 +849,7 @@ void read(std::string_view text, ProjectState& state) {
                     else output.reset();
                     const char* t = r.type_at();
                     if (t[0] == 'N') {
-                        r.null();
+                        if (!r.null()) r.fail("Expecting value");
                     } else if (t[0] != 's') {
                         r.skip();
                         error = std::string(PREFIX) + "\"" + key + "\" is " + t + (is_code ? ", not a string" : ", not a path");
@@ -842,6 +878,26 @@ void read(std::string_view text, ProjectState& state) {
     state.current_language_code = std::move(code);
     if (output_error) throw Error(*output_error);
     state.last_output_dir = std::move(output);
+}
+
+std::optional<std::string> stored_root_path(std::string_view text) {
+    Reader r(text);
+    std::string key, value;
+    try {
+        if (r.type_at()[0] != 'd' || !r.begin_object()) return std::nullopt;
+        do {
+            r.member_key(key);
+            if (key != "root_path") {
+                r.skip();
+                continue;
+            }
+            if (r.type_at()[0] != 's') return std::nullopt;
+            r.string(value);
+            return value;
+        } while (r.next_member('}'));
+    } catch (const SyntaxError&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace lingwell::cache_codec

@@ -4,6 +4,7 @@
 // writer gives, and the reader accepts exactly what the generic JSON reader accepts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ std::string write(const ProjectState& state);
 // cache text, in that order. A JSON syntax error changes nothing; a member or record that does
 // not fit fails after the members before it have been assigned. Throws lingwell::Error.
 void read(std::string_view text, ProjectState& state);
+
+// The member "root_path" of cache text as written (the first one found), read without the
+// rest of the file; none when it is missing, not a string, or the text breaks off before it.
+std::optional<std::string> stored_root_path(std::string_view text);
 
 }  // namespace cache_codec
 }  // namespace lingwell

@@ -1,6 +1,8 @@
 // The project state's derived folders and its review cache.
 #include "model/project_state.hpp"
 
+#include <cstdint>
+#include <ctime>
 #include <system_error>
 
 #include "app/names.hpp"
@@ -43,19 +45,23 @@ json::Value optional_path_json(const std::optional<std::filesystem::path>& p) {
 
 [[noreturn]] void cache_fail(const std::string& why) { throw Error("The review cache cannot be read: " + why); }
 
-}  // namespace
-
-std::string ProjectState::project_key() const {
-    if (!root_path) return "untitled";
+// The root made absolute and canonical, as UTF-8 text without trailing separators.
+std::string canonical_root_text(const std::filesystem::path& root) {
     std::error_code ec;
-    std::filesystem::path abs = std::filesystem::absolute(*root_path, ec);
-    if (ec) abs = *root_path;
+    std::filesystem::path abs = std::filesystem::absolute(root, ec);
+    if (ec) abs = root;
     std::filesystem::path canon = std::filesystem::weakly_canonical(abs, ec);
     if (ec) canon = abs.lexically_normal();
     // A path that weakly_canonical leaves with a trailing separator names the same folder.
     std::string text = path_to_utf8(canon);
     while (text.size() > 1 && (text.back() == '/' || text.back() == std::filesystem::path::preferred_separator))
         text.pop_back();
+    return text;
+}
+
+// Runs of characters outside [A-Za-z0-9_.-] as one "_" each: the key of versions before the
+// hash, and the readable part of today's.
+std::string readable_key(const std::string& text) {
     std::string key;
     key.reserve(text.size());
     bool in_run = false;
@@ -68,13 +74,116 @@ std::string ProjectState::project_key() const {
             in_run = true;
         }
     }
+    return key;
+}
+
+std::string earlier_key(const std::filesystem::path& root) {
+    std::string key = readable_key(canonical_root_text(root));
     if (key.size() > 150) key.erase(0, key.size() - 150);
     return key;
+}
+
+std::filesystem::path earlier_cache_path(const std::filesystem::path& root) {
+    return app_data_dir() / path_from_utf8(earlier_key(root) + ".lingwell.json");
+}
+
+std::string fnv1a_hex(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 0xF];
+    return out;
+}
+
+// A stored root names `root` when it is the same text or the same folder once made canonical
+// (a trailing separator, "..", a link).
+bool same_root(const std::string& stored, const std::filesystem::path& root) {
+    const std::filesystem::path p = path_from_utf8(stored);
+    return p == root || canonical_root_text(p) == canonical_root_text(root);
+}
+
+// Whether the cache of an earlier key exists and was written for `root`. Keys of that time were
+// shared by roots that read alike, so only the stored root can tell; a file whose root cannot
+// be read is left alone (it is never written again, so nothing is lost).
+bool earlier_root_matches(const std::filesystem::path& cache, const std::filesystem::path& root) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(cache, ec)) return false;
+    try {
+        const auto stored = cache_codec::stored_root_path(platform::read_file(cache));
+        return stored && same_root(*stored, root);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+std::string local_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char buf[32];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    return std::string(buf, n);
+}
+
+// Copies an unusable cache to <name>.damaged-<stamp> beside it (a counter when taken) and
+// returns the copy; an earlier copy with the same bytes is reused, so loading the same damaged
+// file again adds nothing. Throws lingwell::Error when no copy can be made.
+std::filesystem::path keep_damaged_copy(const std::filesystem::path& cache, const std::string& bytes) {
+    namespace fs = std::filesystem;
+    const std::string prefix = path_to_utf8(cache.filename()) + ".damaged-";
+    std::error_code ec;
+    for (fs::directory_iterator it(cache.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_to_utf8(it->path().filename());
+        if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+        try {
+            if (platform::read_file(it->path()) == bytes) return it->path();
+        } catch (const Error&) {
+        }
+    }
+    const std::string stamp = local_stamp();
+    fs::path copy = cache.parent_path() / path_from_utf8(prefix + stamp);
+    for (int n = 2; fs::exists(fs::symlink_status(copy, ec)); ++n)
+        copy = cache.parent_path() / path_from_utf8(prefix + stamp + "-" + std::to_string(n));
+    fs::copy_file(cache, copy, fs::copy_options::none, ec);
+    if (ec) throw Error("Could not keep a copy of " + path_to_utf8(cache) + " as " + path_to_utf8(copy) + ": " + ec.message());
+    return copy;
+}
+
+}  // namespace
+
+std::string ProjectState::project_key() const {
+    if (!root_path) return "untitled";
+    std::string readable = readable_key(canonical_root_text(*root_path));
+    if (readable.size() > 133) readable.erase(0, readable.size() - 133);
+    return readable + "-" + root_hash();
+}
+
+std::string ProjectState::root_hash() const {
+    if (!root_path) return {};
+    return fnv1a_hex(canonical_root_text(*root_path));
 }
 
 std::optional<std::filesystem::path> ProjectState::project_path() const {
     if (!root_path) return std::nullopt;
     return app_data_dir() / path_from_utf8(project_key() + ".lingwell.json");
+}
+
+std::optional<std::filesystem::path> ProjectState::existing_cache_path() const {
+    const auto current = project_path();
+    if (!current) return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::exists(*current, ec)) return current;
+    const std::filesystem::path earlier = earlier_cache_path(*root_path);
+    if (earlier_root_matches(earlier, *root_path)) return earlier;
+    return std::nullopt;
 }
 
 json::Value ProjectState::to_cache_json() const {
@@ -157,16 +266,38 @@ void ProjectState::load_cache_json(const json::Value& cache) {
 bool ProjectState::load_for_root(const std::filesystem::path& root, bool single_file) {
     root_path = root;
     single_file_mode = single_file;
-    const auto path = project_path();
-    std::error_code ec;
-    if (!path || !std::filesystem::exists(*path, ec)) return false;
+    const auto path = existing_cache_path();
+    if (!path) return false;
     const std::string bytes = platform::read_file(*path);
-    if (!text::is_valid_utf8(bytes)) cache_fail(path_to_utf8(*path) + " is not valid UTF-8");
-    cache_codec::read(bytes, *this);
+    try {
+        if (!text::is_valid_utf8(bytes)) cache_fail("it is not valid UTF-8");
+        if (const auto stored = cache_codec::stored_root_path(bytes); stored && !same_root(*stored, root))
+            cache_fail("it was written for another folder, " + *stored);
+        cache_codec::read(bytes, *this);
+    } catch (const Error& e) {
+        static constexpr std::string_view prefix = "The review cache cannot be read: ";
+        std::string what = e.what();
+        if (what.rfind(prefix, 0) != 0) what.insert(0, prefix);
+        if (!what.empty() && what.back() == '.') what.pop_back();
+        what += " (" + path_to_utf8(*path) + ").";
+        std::filesystem::path copy;
+        try {
+            copy = keep_damaged_copy(*path, bytes);
+            what += " A copy of it is kept as " + path_to_utf8(copy) + ".";
+        } catch (const Error& not_copied) {
+            what += std::string(" ") + not_copied.what() + ".";
+        }
+        throw DamagedCacheError(what, *path, copy);
+    }
     return true;
 }
 
 std::filesystem::path ProjectState::output_dir() const {
+    std::filesystem::path dir = earlier_output_dir();
+    return dir.parent_path() / path_from_utf8(path_to_utf8(dir.filename()) + "-" + root_hash());
+}
+
+std::filesystem::path ProjectState::earlier_output_dir() const {
     if (!root_path) throw Error(NO_PROJECT_LOADED);
     std::string project, item;
     if (single_file_mode) {
@@ -181,10 +312,28 @@ std::filesystem::path ProjectState::output_dir() const {
            path_from_utf8(item);
 }
 
+bool ProjectState::owns_output_dir(const std::filesystem::path& dir) const {
+    if (!root_path) return false;
+    const std::string wanted = canonical_root_text(dir);
+    for (const std::filesystem::path& own : {output_dir(), earlier_output_dir()})
+        if (own.lexically_normal() == dir.lexically_normal() || canonical_root_text(own) == wanted) return true;
+    return false;
+}
+
 std::filesystem::path ProjectState::backup_dir() const {
     if (!root_path) throw Error(NO_PROJECT_LOADED);
-    std::filesystem::path dir = app_data_dir() / "backups" / path_from_utf8(project_key());
+    const std::filesystem::path backups = app_data_dir() / "backups";
+    std::filesystem::path dir = backups / path_from_utf8(project_key());
     std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(dir, ec))) {
+        // Backups taken under the key of earlier versions belong to this project only when that
+        // key's cache names this root; they move once, and a failed move leaves them in place.
+        const std::filesystem::path earlier = backups / path_from_utf8(earlier_key(*root_path));
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(earlier, ec)) &&
+            earlier_root_matches(earlier_cache_path(*root_path), *root_path)) {
+            std::filesystem::rename(earlier, dir, ec);
+        }
+    }
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir, ec))
         throw Error("Could not create the folder " + path_to_utf8(dir) + (ec ? ": " + ec.message() : std::string()));

@@ -40,20 +40,33 @@ constexpr std::array<std::string_view, 13> kGroupNormaliser = {
     "",
 };
 
-constexpr std::array<std::string_view, 17> kGroupResolver = {
+// The option is taken out of sys.argv so the program's own option parser never sees it; the
+// value read is kept on `sys` so every module's block, run later, resolves the same language.
+// Python 3.11 and later warn about getdefaultlocale; the program must not print that warning.
+constexpr std::array<std::string_view, 27> kGroupResolver = {
     "def _get_language():",
     " for index, arg in enumerate(sys.argv):",
     "  if arg == '--lang' and index + 1 < len(sys.argv):",
-    "   return _normalise_language(sys.argv[index + 1])",
-    "  if arg.startswith('--lang='):",
-    "   return _normalise_language(arg.split('=', 1)[1])",
+    "   sys._lingwell_lang_option = sys.argv[index + 1]",
+    "   del sys.argv[index:index + 2]",
+    "   break",
+    "  if isinstance(arg, str) and arg.startswith('--lang='):",
+    "   sys._lingwell_lang_option = arg.split('=', 1)[1]",
+    "   del sys.argv[index]",
+    "   break",
+    " if getattr(sys, '_lingwell_lang_option', None) is not None:",
+    "  return _normalise_language(sys._lingwell_lang_option)",
     " for key in ('LINGWELL_LANG', 'LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG'):",
     "  code = _normalise_language(os.environ.get(key))",
     "  if code:",
     "   return code",
-    " for code in ((locale.getdefaultlocale()[0] if hasattr(locale, 'getdefaultlocale') and "
+    " import warnings",
+    " with warnings.catch_warnings():",
+    "  warnings.simplefilter('ignore', DeprecationWarning)",
+    "  codes = ((locale.getdefaultlocale()[0] if hasattr(locale, 'getdefaultlocale') and "
     "locale.getdefaultlocale()[0] else None),",
-    "              (locale.getlocale()[0] if locale.getlocale()[0] else None)):",
+    "           (locale.getlocale()[0] if locale.getlocale()[0] else None))",
+    " for code in codes:",
     "  code = _normalise_language(code)",
     "  if code:",
     "   return code",
@@ -67,6 +80,16 @@ constexpr std::string_view kLineTranslation =
     "_translation = gettext.translation('messages', localedir=_locale_dir, languages=_languages, "
     "fallback=True)";
 constexpr std::string_view kLineUnderscore = "_ = _translation.gettext";
+// D5 of a module whose program translates itself (gettext.install puts its `_` into builtins):
+// a text this catalog leaves untranslated goes to the program's own `_` at call time.
+constexpr std::array<std::string_view, 6> kUnderscoreWithFallback = {
+    "def _(message):",
+    " translated = _translation.gettext(message)",
+    " previous = getattr(__import__('builtins'), '_', None)",
+    " if translated == message and callable(previous) and previous is not _:",
+    "  return previous(message)",
+    " return translated",
+};
 
 bool is_gettext_method_name(std::string_view name) { return scanner::is_known_gettext_method_name(name); }
 
@@ -80,6 +103,7 @@ struct Pieces {
     bool translation = true;   // D4
     bool underscore = true;    // D5
     bool plural = false;       // D6
+    bool fallback = false;     // D5 defers to the program's own builtin `_`
 };
 
 // A piece is only useful with what it reads, wherever else the module may define that.
@@ -106,7 +130,11 @@ std::string render(const Pieces& p, std::size_t package_depth) {
     if (p.lang) add(kLineLang);
     if (p.languages) add(kLineLanguages);
     if (p.translation) add(kLineTranslation);
-    if (p.underscore) add(kLineUnderscore);
+    if (p.underscore && p.fallback) {
+        for (auto line : kUnderscoreWithFallback) add(line);
+    } else if (p.underscore) {
+        add(kLineUnderscore);
+    }
     if (p.plural) add(kPluralBindingLine);
     // Joined with "\n", trailing white space trimmed, then one empty line.
     std::string_view trimmed = text::rstrip(out);
@@ -162,6 +190,28 @@ bool binds_underscore_to_gettext(const Node& n) {
     return false;
 }
 
+// Outside every function, lambda and class body: a binding there sets the module's own name.
+bool at_module_level(const Node& n) {
+    for (const Node* a = n.parent; a; a = a->parent)
+        if (a->is(Kind::FunctionDef) || a->is(Kind::AsyncFunctionDef) || a->is(Kind::ClassDef) ||
+            a->is(Kind::Lambda))
+            return false;
+    return true;
+}
+
+// `gettext.install(...)` or a translation's `install()`.
+bool is_install_call(const Node& n) {
+    if (!n.is(Kind::Call)) return false;
+    const Node* func = n.child("func");
+    return func && func->is(Kind::Attribute) && func->str_field("attr") == std::optional<std::string_view>("install");
+}
+
+bool calls_underscore(const Node& n) {
+    if (!n.is(Kind::Call)) return false;
+    const Node* func = n.child("func");
+    return func && func->is(Kind::Name) && func->str_field("id") == std::optional<std::string_view>("_");
+}
+
 template <class Pred>
 bool any_node(const pyast::Module& tree, Pred pred) {
     for (const Node* n : tree.walk())
@@ -209,6 +259,9 @@ std::string gettext_bootstrap_for_text(std::string_view source_text, bool needs_
     // One walk answers every presence check.
     bool has_normaliser = false, has_resolver = false, has_locale_dir = false, has_lang = false,
          has_languages = false, has_translation = false, has_underscore = false, has_plural = false;
+    // Evidence that the program translates itself through a builtin `_`: it installs a
+    // translation, or calls `_` without binding it in the module.
+    bool installs = false, calls_builtin_underscore = false, binds_underscore = false;
     for (const Node* n : parsed->walk()) {
         switch (n->kind) {
         case Kind::FunctionDef:
@@ -216,21 +269,35 @@ std::string gettext_bootstrap_for_text(std::string_view source_text, bool needs_
             auto name = n->str_field("name");
             has_normaliser = has_normaliser || name == "_normalise_language";
             has_resolver = has_resolver || name == "_get_language";
+            binds_underscore = binds_underscore || (name == "_" && at_module_level(*n));
             break;
         }
         case Kind::Assign:
         case Kind::AnnAssign:
-        case Kind::AugAssign:
+        case Kind::AugAssign: {
             has_locale_dir = has_locale_dir || assign_binds(*n, "_locale_dir");
             has_lang = has_lang || assign_binds(*n, "_lang");
             has_languages = has_languages || assign_binds(*n, "_languages");
             has_translation = has_translation || assign_binds(*n, "_translation") ||
                               assign_binds(*n, "_lingwell_translation");
-            has_plural = has_plural || assign_binds(*n, "_n");
-            has_underscore = has_underscore || binds_underscore_to_gettext(*n);
+            // A `_` or `_n` bound in a function or class body leaves the module's name unbound.
+            const bool module_level = at_module_level(*n);
+            has_plural = has_plural || (module_level && assign_binds(*n, "_n"));
+            has_underscore = has_underscore || (module_level && binds_underscore_to_gettext(*n));
+            binds_underscore = binds_underscore || (module_level && assign_binds(*n, "_"));
             break;
+        }
         case Kind::ImportFrom:
-            has_underscore = has_underscore || binds_underscore_to_gettext(*n);
+        case Kind::Import:
+            if (!at_module_level(*n)) break;
+            has_underscore = has_underscore || (n->is(Kind::ImportFrom) && binds_underscore_to_gettext(*n));
+            for (const Node* alias : n->list("names"))
+                if (alias && alias->str_field("asname").value_or(alias->str_field("name").value_or("")) == "_")
+                    binds_underscore = true;
+            break;
+        case Kind::Call:
+            installs = installs || is_install_call(*n);
+            calls_builtin_underscore = calls_builtin_underscore || calls_underscore(*n);
             break;
         default:
             break;
@@ -245,6 +312,7 @@ std::string gettext_bootstrap_for_text(std::string_view source_text, bool needs_
     p.translation = !has_translation;
     p.underscore = !has_underscore;
     p.plural = needs_plural && !has_plural;
+    p.fallback = installs || (calls_builtin_underscore && !binds_underscore && !has_underscore);
     close_over_reads(p);
     return render(p, package_depth);
 }

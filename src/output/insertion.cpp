@@ -66,6 +66,17 @@ bool holds_line(std::string_view text, std::string_view line) {
     return false;
 }
 
+bool holds_line_starting(std::string_view text, std::string_view prefix) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        if (text.substr(start, prefix.size()) == prefix) return true;
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) break;
+        start = lf + 1;
+    }
+    return false;
+}
+
 const text::Regex& coding_comment() {
     static const text::Regex re("#.*coding[:=]\\s*[-\\w.]+");
     return re;
@@ -161,9 +172,13 @@ std::string insert_gettext_bootstrap(std::string_view source_text, std::string_v
         // The existing block stays as it is, but plural calls spliced in now need `_n`.
         auto [begin, end] = *block;
         std::string_view inside = source_text.substr(begin, end - begin);
-        if (holds_line(bootstrap, kPluralBindingLine) && !holds_line(inside, kPluralBindingLine)) {
+        if (holds_line(bootstrap, kPluralBindingLine) && !holds_line_starting(inside, "_n = ")) {
             std::string out(source_text.substr(0, end));
-            out += kPluralBindingLine;
+            // An older block names its translation `_lingwell_translation`; `_n` must read that.
+            if (!holds_line_starting(inside, "_translation = ") && holds_line_starting(inside, "_lingwell_translation = "))
+                out += "_n = _lingwell_translation.ngettext";
+            else
+                out += kPluralBindingLine;
             out += '\n';
             out += source_text.substr(end);
             return out;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/i18n.hpp"
+#include "scanner/data_use.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
@@ -70,6 +71,8 @@ bool text_looks_like_sentence(std::string_view text) {
 
 Confidence string_confidence(const Node& node, std::string_view text, bool already_wrapped) {
     if (already_wrapped) return {"High", _("already wrapped in gettext")};
+    // Before every other rule: a value the program computes with must not change by default.
+    if (auto use = data_use(node, text)) return {"Low", fill("used as data: {use}", {{"use", *use}})};
     const std::string_view stripped = text::strip(text);
     // No action word is longer than seven bytes, whatever the case of its letters.
     if (stripped.size() <= 7 && in_table(UI_ACTION_WORDS, lower_text(stripped)))

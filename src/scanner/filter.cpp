@@ -36,6 +36,8 @@ bool is_ascii_identifier(std::string_view s, bool upper_only) {
 bool is_probably_translatable(std::string_view text) {
     // Such a text cannot be written into a UTF-8 source, cache or catalog.
     if (holds_surrogate(text)) return false;
+    // NUL ends a key in a compiled catalog, so such a text could never be looked up.
+    if (text.find('\0') != std::string_view::npos) return false;
     const std::string_view stripped = text::strip(text);
     if (stripped.empty()) return false;
     if (in_table(TYPED_ESCAPE_TEXTS, stripped)) return false;

@@ -47,9 +47,11 @@ bool is_in(const pyast::NodeList& list, const Node* node) {
     return std::find(list.begin(), list.end(), node) != list.end();
 }
 
-// Whether `node` is one of the dictionary's keys. Entries stand in source order with each key
-// before its value, so the values that start at or before a key are exactly the entries before
-// it: the candidate key is found by position, which keeps a display of many string keys linear.
+}  // namespace
+
+// Entries stand in source order with each key before its value, so the values that start at or
+// before a key are exactly the entries before it: the candidate key is found by position, which
+// keeps a display of many string keys linear.
 bool is_key_of(const Node& dict, const Node& node) {
     const pyast::NodeList keys = tree::list_at(dict, tree::Dict_keys);
     const pyast::NodeList values = tree::list_at(dict, tree::Dict_values);
@@ -65,6 +67,8 @@ bool is_key_of(const Node& dict, const Node& node) {
     }
     return is_in(keys, &node);  // positions that do not fit the rule above
 }
+
+namespace {
 
 bool user_facing_call(const ParentCall& pc) {
     return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||

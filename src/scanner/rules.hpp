@@ -43,6 +43,9 @@ std::string_view call_name(const pyast::Node& call);
 // Names bound by the nearest enclosing Assign (all targets) or AnnAssign; duplicates removed.
 std::vector<std::string_view> assignment_target_names_for_node(const pyast::Node& node);
 
+// Whether `node` is one of the keys of the Dict display `dict`, in O(log n).
+bool is_key_of(const pyast::Node& dict, const pyast::Node& node);
+
 bool is_docstring_node(const pyast::Node& node);
 bool is_annotation_string_node(const pyast::Node& node);
 bool is_internal_assignment_string(const pyast::Node& node);

@@ -76,6 +76,73 @@ inline constexpr std::array<std::string_view, 18> INTERNAL_FUNCTION_NAME_PARTS =
     "bootstrap", "catalog", "compile", "dir",   "escape", "file",     "gettext", "json",     "key",
     "mo",        "parse",   "path",    "po_",   "regex",  "scan",     "scanner", "settings", "unescape"};
 
+// ---------------------------------------------------------------------------------------------
+// Data uses: a literal in one of these places is a value the program computes with, so a
+// translation would change what it stores, sends or compares. Such findings start disabled.
+// None of these names commonly takes interface text.
+// ---------------------------------------------------------------------------------------------
+
+// Look-ups and accessors whose every string argument is a key, a name or a needle.
+inline constexpr std::array<std::string_view, 39> DATA_LOOKUP_CALL_NAMES = {
+    "getattr",      "hasattr",        "setattr",         "delattr",        "index",        "rindex",
+    "count",        "find",           "rfind",           "startswith",     "endswith",     "partition",
+    "rpartition",   "getAttribute",   "setAttribute",    "hasAttribute",   "removeAttribute",
+    "getElementsByTagName", "getElementById", "findtext", "SubElement",    "getLogger",    "import_module",
+    "__import__",   "namedtuple",     "getint",          "getfloat",       "getboolean",   "has_option",
+    "has_section",  "add_section",    "remove_option",   "remove_section", "FindWindowByName",
+    "setValue",     "__getitem__",    "__contains__",    "removeprefix",   "removesuffix"};
+
+// Look-ups whose first argument is the key; a default after it may be shown to the user.
+inline constexpr std::array<std::string_view, 4> DATA_KEY_CALL_NAMES = {"get", "pop", "setdefault", "value"};
+
+// Configuration readers and writers (wx.Config, QSettings and alike): keys and stored values.
+inline constexpr std::array<std::string_view, 20> DATA_CONFIG_CALL_NAMES = {
+    "Read",       "Write",      "ReadInt",     "WriteInt",    "ReadBool",   "WriteBool",   "ReadFloat",
+    "WriteFloat", "ReadDouble", "WriteDouble", "ReadLong",    "WriteLong",  "Exists",      "HasEntry",
+    "HasGroup",   "DeleteEntry", "DeleteGroup", "RenameEntry", "RenameGroup", "SetPath"};
+
+// Modules whose functions take commands, paths, file names or environment names.
+inline constexpr std::array<std::string_view, 12> DATA_MODULE_NAMES = {
+    "os", "os.path", "posixpath", "ntpath", "subprocess", "glob", "shutil", "pathlib", "tempfile", "fnmatch",
+    "webbrowser", "sqlite3"};
+
+// The same calls by their bare names (after `from os import system` and alike) and file openers.
+inline constexpr std::array<std::string_view, 21> DATA_COMMAND_CALL_NAMES = {
+    "open",     "system",   "popen",    "Popen",     "check_call", "check_output", "getenv",
+    "putenv",   "makedirs", "listdir",  "glob",      "iglob",      "copyfile",     "copytree",
+    "rmtree",   "Path",     "PurePath", "expanduser", "expandvars", "execute",     "executemany"};
+
+// Colour constructors and setters.
+inline constexpr std::array<std::string_view, 13> DATA_COLOUR_CALL_NAMES = {
+    "Colour",        "Color",           "Brush",          "Pen",                     "NamedColour",
+    "SetBackgroundColour", "SetForegroundColour", "SetOwnBackgroundColour", "SetOwnForegroundColour",
+    "SetColour",     "SetTextForeground", "SetTextBackground", "SetFaceName"};
+
+// Calls that write or send their argument: to a file, a socket, a pipe, a device, a CSV file,
+// a database.
+inline constexpr std::array<std::string_view, 11> DATA_WRITE_CALL_NAMES = {
+    "write",  "writelines", "send",  "sendall",  "sendto", "sendline", "communicate", "writerow",
+    "writerows", "executescript", "writestr"};
+// Receivers whose `write` is console output, so interface text.
+inline constexpr std::array<std::string_view, 4> CONSOLE_STREAM_NAMES = {"stdout", "stderr", "__stdout__", "__stderr__"};
+// Lower-case fragments of names that stand for the console.
+inline constexpr std::array<std::string_view, 5> CONSOLE_NAME_PARTS = {"stream", "std", "console", "terminal", "tty"};
+
+// String methods called on a literal whose result keeps its use: the call stands for the literal.
+inline constexpr std::array<std::string_view, 9> VALUE_KEEPING_STRING_METHODS = {
+    "format", "format_map", "encode", "lower", "upper", "strip", "rstrip", "lstrip", "casefold"};
+
+// Keywords whose value is a setting rather than text: colours, fonts, layout words, codecs.
+inline constexpr std::array<std::string_view, 22> DATA_KEYWORDS = {
+    "bg",      "fg",       "background", "foreground", "colour", "color",  "font",    "cursor",
+    "relief",  "anchor",   "sticky",     "side",       "fill",   "justify", "orient", "encoding",
+    "errors",  "newline",  "mode",       "faceName",   "fmt",    "datefmt"};
+
+// Python and C statement words that open a line of generated code.
+inline constexpr std::array<std::string_view, 20> CODE_STATEMENT_WORDS = {
+    "def",   "class",  "import", "from",  "return", "raise", "if",     "elif",   "else", "for",
+    "while", "with",   "try",    "except", "finally", "lambda", "yield", "assert", "pass", "global"};
+
 template <std::size_t N>
 constexpr bool in_table(const std::array<std::string_view, N>& table, std::string_view word) {
     for (std::string_view w : table)

@@ -52,21 +52,43 @@ void load_into(ProjectState& fresh, const LoadRequest& request) {
     fresh.single_file_mode = request.single_file_mode;
     if (request.keep_cache_languages) {
         // Without this a rescan-on-load would start with no languages, and the next save would
-        // overwrite every translation in the cache; an unreadable cache gives nothing.
-        try {
-            ProjectState cached;
-            if (cached.load_for_root(request.path, request.single_file_mode)) {
-                fresh.languages = std::move(cached.languages);
-                fresh.current_language_code = std::move(cached.current_language_code);
-                fresh.last_output_dir = std::move(cached.last_output_dir);
-            }
-        } catch (const std::exception&) {
+        // overwrite every translation in the cache. A cache that fails here fails the load: it
+        // was readable when the user was asked, and dropping its languages silently loses them.
+        ProjectState cached;
+        if (cached.load_for_root(request.path, request.single_file_mode)) {
+            fresh.languages = std::move(cached.languages);
+            fresh.current_language_code = std::move(cached.current_language_code);
+            fresh.last_output_dir = std::move(cached.last_output_dir);
         }
     }
     scanner::ProjectScanResult scanned =
         scanner::scan_project(request.path, request.single_file_mode, request.wrapped_only);
     fresh.files = std::move(scanned.files);
     fresh.findings = std::move(scanned.findings);
+}
+
+// Reads the saved cache once before any question, so that one which cannot be used is
+// reported first, with its reason, and copied aside (load_for_root does that) before a later
+// save could replace it. false when the user stops the load; `damaged` tells whether the load
+// goes on without the cache.
+bool report_damaged_cache(const std::filesystem::path& path, bool single_file_mode, bool& damaged) {
+    damaged = false;
+    std::string reason;
+    try {
+        ProjectState probe;
+        probe.load_for_root(path, single_file_mode);
+        return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    damaged = true;
+    const int answer = wxMessageBox(
+        wx(fill_placeholder(lingwell::_("The saved review cache of this project cannot be read, so its review "
+                                        "decisions, languages and translations cannot be loaded.\n\n{reason}\n\n"
+                                        "OK: scan the source files without them.\nCancel: stop loading."),
+                            "{reason}", reason)),
+        tr("Saved review cache cannot be read"), wxOK | wxCANCEL | wxICON_WARNING);
+    return answer == wxOK;
 }
 
 std::string failure_text(std::exception_ptr failure) {
@@ -105,6 +127,8 @@ void LingwellFrame::on_load_folder(wxCommandEvent&) {
 
 void LingwellFrame::load_root(const std::filesystem::path& path, bool single_file_mode) {
     LoadRequest request{path, single_file_mode};
+    bool cache_damaged = false;
+    if (!report_damaged_cache(path, single_file_mode, cache_damaged)) return;
     try {
         if (scanner::source_has_wrapped_gettext(path, single_file_mode)) {
             const int answer = ask(
@@ -122,9 +146,8 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
     ProjectState cache_probe;
     cache_probe.root_path = path;
     cache_probe.single_file_mode = single_file_mode;
-    const std::optional<std::filesystem::path> cache_file = cache_probe.project_path();
-    std::error_code ignored;
-    const bool has_cache = cache_file && std::filesystem::exists(*cache_file, ignored);
+    const std::optional<std::filesystem::path> cache_file = cache_probe.existing_cache_path();
+    const bool has_cache = !cache_damaged && cache_file;
     if (has_cache) {
         const int answer = ask(
             "A saved Lingwell review cache exists for this project.\n\n"

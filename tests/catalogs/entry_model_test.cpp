@@ -7,6 +7,7 @@
 
 #include "catalogs/catalogs.hpp"
 #include "test_support.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
 namespace {
@@ -51,10 +52,10 @@ TEST(EditorEntries, BlocksOfEveryShape) {
          "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\n\n"
          "msgid \"g\"\nmsgid_plural \"gs\"\nmsgstr[0] \"a\"\n\n"
          "msgid \"h\"\nmsgid_plural \"hs\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n"},
-        {"fuzzy flag kept, comments after msgid moved before it",
-         "#, fuzzy\nmsgid \"A\"\n  # late\nmsgstr \"B\"\n",
-         {{"A", "B", {"#, fuzzy", "  # late"}}},
-         "#, fuzzy\n  # late\nmsgid \"A\"\nmsgstr \"B\"\n"},
+        {"fuzzy flag kept, comments after msgid moved before it, without their indentation",
+         "#, fuzzy\nmsgid \"A\"\n  # late \nmsgstr \"B\"\n",
+         {{"A", "B", {"#, fuzzy", "# late"}}},
+         "#, fuzzy\n# late\nmsgid \"A\"\nmsgstr \"B\"\n"},
         {"obsolete lines mark and vanish",
          "msgid \"A\"\nmsgstr \"B\"\n#~ msgid \"Old\"\n\n#~ msgid \"X\"\n#~ msgstr \"Y\"\n",
          {{"A", "B", {}, "", {}, true}},
@@ -110,6 +111,45 @@ TEST(EditorEntries, OnlyOneEntryKeepsTheEmptyMsgid) {
               "msgctxt \"m\"\nmsgid \"\"\nmsgstr \"y\"\n");
     EXPECT_EQ(po_entries_to_text({{"", "", {}, "p", {"x"}}, {"", "H: 1\n"}}),
               "msgid \"\"\nmsgstr \"H: 1\\n\"\n");
+}
+
+// Writing what was read and reading it again gives the same text: a second save of a file
+// the editor wrote changes nothing.
+TEST(EditorEntries, ASecondRoundTripChangesNothing) {
+    const std::string texts[] = {
+        std::string("\n\0\n\n #", 6),        // an indented comment on the first line
+        "#\n\x1d\n# last\x1d\n",                // white space after the last comment
+        "# c\nmsgid \"\"\nmsgid_plural \"p\"\nmsgstr[0] \"x\"\n",  // only a plural header
+        "msgid \"\"\nmsgid_plural \"p\"\n\n# c\n",  // a bare plural header, then a comment
+        "msgid \"\"\nmsgid_plural \"p\"\n\n# c\n\nmsgid \"\"\nmsgstr \"\"\n",
+        "# a\nmsgid \"\"\nmsgid_plural \"p\"\n\nmsgid \"\"\nmsgstr \"\"\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string once = po_entries_to_text(po_parse_editor_entries(text));
+        EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(once)), once);
+    }
+    // A plural entry without msgid that is the only candidate becomes the header, forms dropped.
+    EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(texts[2])), "# c\nmsgid \"\"\nmsgstr \"\"\n");
+}
+
+// A text that is not UTF-8 once its escapes are read keeps its escapes when written back, so
+// the file stays UTF-8 text (the compile then names the line), and round trips stay stable.
+TEST(EditorEntries, UndecodableBytesKeepTheirEscapes) {
+    const std::string cases[] = {
+        "msgid \"a\"\nmsgstr \"\\377\\376x\"\n\nmsgid \"\\303\"\nmsgstr \"\\303\\251 \\355\\240\\200\"\n",
+        "# c\nmsgid \"\"\nmsgstr \"\\200\"\n\nmsgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"\\xff\"\n",
+    };
+    for (const std::string& po : cases) {
+        SCOPED_TRACE(po);
+        const std::string once = po_entries_to_text(po_parse_editor_entries(po));
+        EXPECT_EQ(po_entries_to_text(po_parse_editor_entries(once)), once);
+        EXPECT_TRUE(text::is_valid_utf8(once)) << once;
+    }
+    const Entries bad = po_parse_editor_entries("msgid \"a\"\nmsgstr \"\\377\\376x\"\n");
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].msgstr, "\xFF\xFEx");
+    EXPECT_EQ(po_entries_to_text(bad), "msgid \"a\"\nmsgstr \"\\377\\376x\"\n");
 }
 
 class EditorGnuFiles : public ScratchDir {};

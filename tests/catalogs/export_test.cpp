@@ -2,6 +2,9 @@
 // msgfmt's own MO of our PO) and with Python's gettext loading every MO we write.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,11 @@ class Export : public ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
+        // The project compile writes only into a project's output folder below HOME.
+        const char* home = std::getenv("HOME");
+        saved_home_ = home ? std::optional<std::string>(home) : std::nullopt;
+        fs::create_directories(dir_ / "home");
+        setenv("HOME", (dir_ / "home").c_str(), 1);
         findings = {finding(1, "Save"), finding(2, "Grüße aus Köln"),
                     finding(3, "Path C:\\new\\table"), finding(4, "Say \"hi\"\n"),
                     finding(5, "Windows line\r\n"), finding(6, "Tab\there"),
@@ -44,6 +52,23 @@ protected:
         languages.insert_or_assign("pt-BR", pt);
     }
 
+    void TearDown() override {
+        if (saved_home_) setenv("HOME", saved_home_->c_str(), 1);
+        else unsetenv("HOME");
+        ScratchDir::TearDown();
+    }
+
+    // A folder project below the scratch folder whose last output is its own output folder.
+    ProjectState project_state() const {
+        ProjectState state;
+        state.root_path = dir_ / "tool";
+        state.single_file_mode = false;
+        state.findings = findings;
+        state.languages = languages;
+        state.last_output_dir = state.output_dir();
+        return state;
+    }
+
     void export_all() {
         export_gettext_catalogs(dir_, languages, unique_enabled_strings(findings),
                                 unique_plural_pairs(findings), &findings);
@@ -51,6 +76,7 @@ protected:
 
     std::vector<StringFinding> findings;
     OrderedMap<Language> languages;
+    std::optional<std::string> saved_home_;
 };
 
 TEST_F(Export, WritesFilesThatGnuAndPythonAccept) {
@@ -75,18 +101,17 @@ TEST_F(Export, WritesFilesThatGnuAndPythonAccept) {
     EXPECT_EQ(pot_text.find("msgid \"\"", 1), std::string::npos) << "only the header has msgid \"\"";
     EXPECT_NE(read_bytes(pt_po).find("Language: pt_BR\\n"), std::string::npos);
 
-    // de is fully translated, so msgfmt's MO of our PO holds exactly what ours holds.
+    // de is fully translated, so msgfmt's MO of our PO holds what ours holds, but for the
+    // singular key ours adds beside each plural entry for `_()` look-ups of the same text.
     fs::path gnu_mo = dir_ / "gnu.mo";
     ASSERT_EQ(run("msgfmt -o " + shell_quote(gnu_mo.string()) + " " + shell_quote(de_po.string())).status, 0);
     RunResult ours = msgunfmt(de_mo), gnu = msgunfmt(gnu_mo);
     ASSERT_EQ(ours.status, 0) << ours.out;
-    EXPECT_EQ(ours.out, gnu.out);
-    // Without its hash table, msgfmt's file is ours byte for byte but for the table's offset.
-    ASSERT_EQ(run("msgfmt --no-hash -o " + shell_quote(gnu_mo.string()) + " " + shell_quote(de_po.string())).status, 0);
-    std::string a = read_bytes(de_mo), b = read_bytes(gnu_mo);
-    ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(a.substr(0, 24), b.substr(0, 24));
-    EXPECT_EQ(a.substr(28), b.substr(28));
+    const std::string plural_entry = "msgid \"One file\"\nmsgid_plural";
+    std::string expected = gnu.out;
+    ASSERT_NE(expected.find(plural_entry), std::string::npos) << expected;
+    expected.insert(expected.find(plural_entry), "msgid \"One file\"\nmsgstr \"Eine Datei\"\n\n");
+    EXPECT_EQ(ours.out, expected);
 
     auto queries = lingwell::json::parse(R"J([["gettext","Save"],["gettext","Grüße aus Köln"],
         ["gettext","Path C:\\new\\table"],["gettext","Say \"hi\"\n"],["gettext","Windows line\r\n"],
@@ -109,11 +134,10 @@ TEST_F(Export, ABadLanguageCodeWritesNothing) {
                                              unique_plural_pairs(findings), &findings),
                      Error);
         EXPECT_FALSE(fs::exists(dir_ / "locale"));
-        ProjectState state;
-        state.last_output_dir = dir_;
+        ProjectState state = project_state();
         state.languages = langs;
         EXPECT_THROW(compile_project_catalogs(state), Error);
-        EXPECT_FALSE(fs::exists(dir_ / "locale"));
+        EXPECT_FALSE(fs::exists(*state.last_output_dir));
     }
     EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape"));
 }
@@ -133,21 +157,21 @@ TEST_F(Export, WithoutFindingsOrLanguages) {
 }
 
 TEST_F(Export, ProjectCompileRewritesLanguagesOnly) {
-    ProjectState state;
-    state.findings = findings;
-    state.languages = languages;
+    ProjectState state = project_state();
+    state.last_output_dir.reset();
     EXPECT_TRUE(compile_project_catalogs(state).empty());
-    EXPECT_FALSE(fs::exists(dir_ / "locale"));
+    EXPECT_FALSE(fs::exists(dir_ / "home" / "lingwell"));
     EXPECT_EQ(compile_language_catalog(std::nullopt, languages.at("de"), findings), std::nullopt);
 
-    state.last_output_dir = dir_ / "out";
+    const fs::path out = state.output_dir();
+    state.last_output_dir = out;
     std::vector<fs::path> written = compile_project_catalogs(state);
     ASSERT_EQ(written.size(), 2u);
-    EXPECT_EQ(written[0], dir_ / "out" / "locale" / "de" / "LC_MESSAGES" / "messages.mo");
-    EXPECT_EQ(written[1], dir_ / "out" / "locale" / "pt_BR" / "LC_MESSAGES" / "messages.mo");
-    EXPECT_FALSE(fs::exists(dir_ / "out" / "locale" / "messages.pot"));
+    EXPECT_EQ(written[0], out / "locale" / "de" / "LC_MESSAGES" / "messages.mo");
+    EXPECT_EQ(written[1], out / "locale" / "pt_BR" / "LC_MESSAGES" / "messages.mo");
+    EXPECT_FALSE(fs::exists(out / "locale" / "messages.pot"));
     // The same files as the export writes.
-    std::string po = read_bytes(dir_ / "out" / "locale" / "de" / "LC_MESSAGES" / "messages.po");
+    std::string po = read_bytes(out / "locale" / "de" / "LC_MESSAGES" / "messages.po");
     std::string mo = read_bytes(written[0]);
     export_all();
     EXPECT_EQ(read_bytes(dir_ / "locale" / "de" / "LC_MESSAGES" / "messages.po"), po);
@@ -155,6 +179,52 @@ TEST_F(Export, ProjectCompileRewritesLanguagesOnly) {
 
     state.languages = {};
     EXPECT_TRUE(compile_project_catalogs(state).empty());
+}
+
+// Every file below `dir` with its bytes, to show that nothing changed there.
+std::map<fs::path, std::string> snapshot(const fs::path& dir) {
+    std::map<fs::path, std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) files[it->path()] = read_bytes(it->path());
+    return files;
+}
+
+TEST_F(Export, ProjectCompileWritesOnlyIntoTheProjectsOwnOutputFolder) {
+    const fs::path source_po = dir_ / "tool" / "locale" / "de" / "LC_MESSAGES" / "messages.po";
+    write_bytes(source_po, "msgid \"\"\nmsgstr \"the project's own\"\n");
+    ProjectState other;  // a project of the same name elsewhere
+    other.root_path = dir_ / "elsewhere" / "tool";
+    other.single_file_mode = false;
+    for (const fs::path& foreign : {dir_ / "tool", dir_ / "tool" / "", dir_ / "elsewhere", other.output_dir(),
+                                    dir_ / "home" / "lingwell" / "tool" / "tool-0123456789abcdef"}) {
+        SCOPED_TRACE(foreign.string());
+        const auto before = snapshot(dir_);
+        ProjectState state = project_state();
+        state.last_output_dir = foreign;
+        EXPECT_TRUE(compile_project_catalogs(state).empty());
+        EXPECT_EQ(snapshot(dir_), before);
+    }
+
+    // A link planted on the way to a catalog is refused before anything is written.
+    ProjectState state = project_state();
+    const fs::path out = *state.last_output_dir, target = dir_ / "target";
+    fs::create_directories(out / "locale");
+    fs::create_directories(target / "LC_MESSAGES");
+    fs::create_directory_symlink(target, out / "locale" / "pt_BR");
+    EXPECT_THROW(compile_project_catalogs(state), Error);
+    EXPECT_TRUE(fs::is_empty(target / "LC_MESSAGES"));
+    EXPECT_FALSE(fs::exists(out / "locale" / "de")) << "checked before the first language is written";
+
+    // A project loaded from inside an output folder of the naming before the hash: refused.
+    ProjectState inside;
+    inside.root_path = dir_ / "home" / "lingwell" / "tool" / "tool";
+    inside.single_file_mode = false;
+    inside.languages = languages;
+    inside.last_output_dir = inside.root_path;
+    ASSERT_TRUE(inside.owns_output_dir(*inside.last_output_dir));
+    EXPECT_THROW(compile_project_catalogs(inside), Error);
+    EXPECT_FALSE(fs::exists(*inside.root_path / "locale"));
 }
 
 }  // namespace

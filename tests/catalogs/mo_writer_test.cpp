@@ -52,6 +52,16 @@ TEST(MoBytes, LayoutOfSmallCatalogs) {
     EXPECT_EQ(two.back(), '\0');
 }
 
+TEST(MoBytes, TextsThatAreNotUtf8AreRefused) {
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"a", "\xFF\xFEx"}, {"\x80", "b"}, {"lone surrogate", "\xED\xA0\x80"}, {"cut", "\xC3"}}) {
+        MessageCatalog catalog;
+        catalog.insert_or_assign("", "Content-Type: text/plain; charset=UTF-8\n");
+        catalog.insert_or_assign(key, value);
+        EXPECT_THROW(mo_bytes(catalog), Error) << key;
+    }
+}
+
 TEST(MoBytes, KeysInByteOrderWithByteLengths) {
     const std::string plural_key = std::string("ab\0abs", 6);
     std::string b = mo_bytes({{"é", "1"}, {"z", "2"}, {"abc", "3"}, {plural_key, std::string("x\0y", 3)},

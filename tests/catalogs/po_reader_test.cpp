@@ -126,6 +126,67 @@ TEST_F(CompilePo, HeaderAlwaysDeclaresUtf8) {
     }
 }
 
+// Catalogs that a compile used to accept although the MO could not be loaded (or, for the
+// bare keyword, msgfmt refuses): each fails, names its line, and leaves no MO behind.
+TEST_F(CompilePo, BadEntriesFailWithTheirLine) {
+    struct Case {
+        std::string name, po;
+        std::vector<std::string> said;  // parts of the message
+    };
+    const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    const Case cases[] = {
+        {"translation not UTF-8", header + "msgid \"a\"\nmsgstr \"\\377\\376x\"\n", {"line 5", "msgstr", "UTF-8"}},
+        {"not UTF-8 on a continuation line", header + "# c\nmsgid \"a\"\nmsgstr \"\"\n\"\\303\"\n",
+         {"line 6", "msgstr"}},
+        {"plural form not UTF-8", header + "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"x\"\nmsgstr[1] \"\\xff\"\n",
+         {"line 7", "msgstr[1]"}},
+        {"msgid not UTF-8", "msgid \"\\200\"\nmsgstr \"b\"\n", {"line 1", "msgid"}},
+        {"bare msgid", "msgid\nmsgstr \"x\"\n\nmsgid \"a\"\nmsgstr \"b\"\n", {"line 1", "syntax error", "msgid"}},
+        {"bare msgstr later", header + "msgid \"a\"\nmsgstr\n", {"line 5", "syntax error", "msgstr"}},
+        {"bare plural form", header + "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0]\n", {"line 6", "msgstr[0]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path po = dir_ / "bad.po";
+        write_bytes(po, c.po);
+        try {
+            compile_po_file(po);
+            ADD_FAILURE() << "compiled";
+        } catch (const Error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(po.string()), std::string::npos) << what;
+            for (const std::string& part : c.said) EXPECT_NE(what.find(part), std::string::npos) << part << " in " << what;
+        }
+        EXPECT_FALSE(fs::exists(dir_ / "bad.mo"));
+        if (c.name.rfind("bare", 0) == 0 && have_tool("msgfmt")) {
+            EXPECT_NE(msgfmt_check(po).status, 0) << "msgfmt refuses it as well";
+        }
+    }
+    // A character split over two escapes on two lines is whole once joined.
+    write_bytes(dir_ / "split.po", header + "msgid \"a\"\nmsgstr \"\\303\"\n\"\\251\"\n");
+    const fs::path split = compile_po_file(dir_ / "split.po");
+    if (python3()) {
+        EXPECT_EQ(python_lookup(split, lingwell::json::parse(R"J([["gettext", "a"]])J")), lingwell::json::Array{"\xC3\xA9"});
+    }
+}
+
+// A header with a second Content-Type (a template's CHARSET one) keeps one only, the first: a
+// later one would win in Python's gettext, which cannot load charset=CHARSET.
+TEST_F(CompilePo, HeaderKeepsOneContentType) {
+    const fs::path po = dir_ / "two.po";
+    write_bytes(po, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                    "\"Language: de\\n\"\n\"content-type: text/plain; charset=CHARSET\\n\"\n\n"
+                    "msgid \"Save\"\nmsgstr \"Speichern\"\n");
+    const fs::path mo = compile_po_file(po);
+    const MessageCatalog compiled = parse_po_catalog(po);
+    ASSERT_TRUE(compiled.contains(""));
+    if (python3()) {
+        auto answer = python_lookup(mo, lingwell::json::parse(R"J([["charset"], ["header"], ["gettext", "Save"]])J"));
+        EXPECT_EQ(answer, (lingwell::json::Array{"UTF-8", "Content-Type: text/plain; charset=UTF-8\nLanguage: de\n",
+                                                 "Speichern"}));
+    }
+}
+
 TEST_F(CompilePo, TargetPathAndFailures) {
     write_bytes(dir_ / "messages", "msgid \"A\"\nmsgstr \"B\"\n");
     EXPECT_EQ(compile_po_file(dir_ / "messages"), dir_ / "messages.mo");

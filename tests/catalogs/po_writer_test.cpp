@@ -132,6 +132,16 @@ TEST(CatalogForLanguage, ValuesOfEveryKindOfEntry) {
         {key("Kiwi", "Kiwis"), val("Kiwi", "Kiwis (de)")},
         {key("Lime", "Limes"), val("Limette", "Limes")},
         {key("Two", "Pairs"), val("Two", "Pairs")},       // the later pair wins
+        // Each singular is a key of its own with the first translated form, for `_()` lookups;
+        // a stored plain translation comes first.
+        {"One", "Eins"},
+        {"Apple", "Apfel"},
+        {"Pear", "Birne"},
+        {"Plum", "Plum"},
+        {"Fig", "Fig"},
+        {"Kiwi", "Kiwi"},
+        {"Lime", "Limette"},
+        {"Two", "Two"},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.key);
@@ -139,9 +149,8 @@ TEST(CatalogForLanguage, ValuesOfEveryKindOfEntry) {
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(*v, cs.value);
     }
-    EXPECT_EQ(c.size(), std::size(cases));  // no key for "Fig", nor for a singular alone
+    EXPECT_EQ(c.size(), std::size(cases));  // no pair key for "Fig"
     EXPECT_FALSE(c.contains(key("Fig", "Figs")));
-    EXPECT_FALSE(c.contains("One"));
 }
 
 TEST(LanguageFolderName, ChecksAndMapsCodes) {

@@ -102,6 +102,43 @@ TEST(CacheCodec, AgreesWithTheGenericReader) {
     }
 }
 
+// A syntax error is reported in the generic reader's (Python's) words and positions, counted in
+// characters; nesting deeper than the generic reader allows is refused the same way, however
+// deep the text goes.
+TEST(CacheCodec, SyntaxErrorsNameWhatTheGenericReaderNames) {
+    const std::vector<std::string> texts = {
+        "{",
+        "{\"files\": {}, ",
+        "\" ",
+        "{\"files\": {\"ä\": \"\\u12\"}}",
+        "{\"files\": {\"a\": \"\\u0u12\"}}",
+        "\"\\u1234",
+        "[\"Grüße\", x]",
+        "\xEF\xBB\xBF{}",
+        "{\"last_output_dir\": nul}",
+        std::string(1001, '[') + std::string(1001, ']'),
+        "{\"files\": {}, \"x\": " + std::string(100000, '[') + "}",
+        "{\"findings\": [{\"warnings\": " + std::string(1000, '{') + "}]}",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        std::string generic_error;
+        try {
+            json::parse(text);
+        } catch (const json::ParseError& e) {
+            generic_error = e.what();
+        }
+        ASSERT_FALSE(generic_error.empty());
+        ProjectState s;
+        try {
+            cache_codec::read(text, s);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), "The review cache cannot be read: it is not valid JSON (" + generic_error + ")");
+        }
+    }
+}
+
 TEST(CacheCodec, SyntaxErrorsChangeNothing) {
     const std::vector<std::string> texts = {
         "", " ", "{", "{\"files\": {}", "{\"files\": {}}}", "{\"files\": {\"a\": \"b\",}}", "{'files': {}}",

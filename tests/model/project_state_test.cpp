@@ -53,44 +53,58 @@ TEST_F(ProjectStateTest, EmptyState) {
     }
 }
 
+// The key of versions before the hash: runs outside [A-Za-z0-9_.-] as "_", the last 150.
+std::string earlier_key(const fs::path& canonical) {
+    std::string k;
+    bool in_run = false;
+    for (char c : canonical.string()) {
+        const bool keep = isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
+        if (keep || !in_run) k += keep ? c : '_';
+        in_run = !keep;
+    }
+    return k.size() > 150 ? k.substr(k.size() - 150) : k;
+}
+
 TEST_F(ProjectStateTest, KeyAndFolders) {
     ProjectState s;
+    // The hash is FNV-1a 64 of the canonical root's text: the same on every run and platform.
+    s.root_path = fs::path("/srv/tool");
+    s.single_file_mode = false;
+    EXPECT_EQ(s.root_hash(), "d564f044c5a96a96");
+    EXPECT_EQ(s.project_key(), "_srv_tool-d564f044c5a96a96");
+    EXPECT_EQ(*s.project_path(), app_data() / "_srv_tool-d564f044c5a96a96.lingwell.json");
+    s.root_path = fs::path("/srv/tool/");  // the same folder
+    EXPECT_EQ(s.project_key(), "_srv_tool-d564f044c5a96a96");
+
     fs::create_directories(dir_ / "work" / "My Project");
     s.root_path = dir_ / "work" / "My Project";
-    const std::string expected_key = [&] {
-        std::string t = (dir_ / "work" / "My Project").string(), k;
-        for (char c : t) k += (isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-') ? c : '_';
-        std::string collapsed;
-        for (char c : k)
-            if (!(c == '_' && !collapsed.empty() && collapsed.back() == '_' )) collapsed += c;
-        return collapsed;
-    }();
-    EXPECT_EQ(s.project_key(), expected_key);
-    EXPECT_EQ(*s.project_path(), app_data() / (expected_key + ".lingwell.json"));
+    ProjectState t;  // another spelling of the same folder has the same key
+    t.root_path = dir_ / "work" / "x" / ".." / "My Project";
+    EXPECT_EQ(t.project_key(), s.project_key());
+    EXPECT_EQ(s.project_key().rfind(earlier_key(dir_ / "work" / "My Project") + "-", 0), 0u) << "readable";
 
-    ProjectState t;  // same key: "My_Project", "My  Project", a relative spelling with ".."
-    for (const fs::path& other : {dir_ / "work" / "My_Project", dir_ / "work" / "My  Project",
-                                  dir_ / "work" / "x" / ".." / "My Project"}) {
-        t.root_path = other;
-        EXPECT_EQ(t.project_key(), s.project_key()) << other;
-    }
     t.root_path = dir_ / std::string(300, 'q') / "deep";
     EXPECT_EQ(t.project_key().size(), 150u);
-    EXPECT_EQ(t.project_key(), (std::string(145, 'q') + "_deep"));
+    EXPECT_EQ(t.project_key(), std::string(128, 'q') + "_deep-" + t.root_hash());
 
-    s.single_file_mode = false;
-    EXPECT_EQ(s.output_dir(), dir_ / "home" / "lingwell" / "My_Project" / "My_Project");
+    EXPECT_EQ(s.output_dir(), dir_ / "home" / "lingwell" / "My_Project" / ("My_Project-" + s.root_hash()));
     fs::create_directories(dir_ / "home" / "Documents");
     s.root_path = fs::path("/srv/tool/main.py");
     s.single_file_mode = true;
-    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / "main");
+    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / "main-408127c008e458c7");
     s.root_path = fs::path("/main.py");
-    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "project" / "main");
+    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "project" / ("main-" + s.root_hash()));
     s.root_path = fs::path("/");
     s.single_file_mode = false;
-    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "project" / "output");
+    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "project" / ("output-" + s.root_hash()));
     s.root_path = fs::path("/srv/tool/");
-    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / "tool");
+    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / "tool-d564f044c5a96a96");
+
+    // Its own folder, and the one the naming before the hash gave it; nothing else.
+    EXPECT_TRUE(s.owns_output_dir(s.output_dir()));
+    EXPECT_TRUE(s.owns_output_dir(dir_ / "home" / "Documents" / "lingwell" / "tool" / "tool"));
+    EXPECT_FALSE(s.owns_output_dir(fs::path("/srv/tool")));
+    EXPECT_FALSE(s.owns_output_dir(dir_ / "home" / "Documents" / "lingwell" / "tool" / "tool-0000000000000000"));
 
     const fs::path backup = s.backup_dir();
     EXPECT_EQ(backup, app_data() / "backups" / s.project_key());
@@ -98,6 +112,79 @@ TEST_F(ProjectStateTest, KeyAndFolders) {
     EXPECT_EQ(s.backup_dir(), backup);
 }
 
+// Roots that the key before the hash, or the output folder name, could not tell apart.
+TEST_F(ProjectStateTest, RootsThatReadAlikeShareNothing) {
+    const std::pair<fs::path, fs::path> pairs[] = {
+        {dir_ / "x" / "проект", dir_ / "x" / "программа"},
+        {dir_ / "x" / "a_b", dir_ / "x" / "a" / "b"},
+        {dir_ / "x" / "My Project", dir_ / "x" / "My_Project"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first.string() + " / " + second.string());
+        fs::create_directories(first);
+        fs::create_directories(second);
+        ProjectState a = sample_state(first);
+        ProjectState b;
+        b.root_path = second;
+        b.single_file_mode = false;
+        EXPECT_NE(a.project_key(), b.project_key());
+        EXPECT_NE(a.project_path(), b.project_path());
+        EXPECT_NE(a.backup_dir(), b.backup_dir());
+        EXPECT_NE(a.output_dir(), b.output_dir());
+        EXPECT_FALSE(b.owns_output_dir(a.output_dir()));
+
+        a.save();
+        ProjectState loaded;
+        EXPECT_FALSE(loaded.load_for_root(second, false)) << "the other project's cache is not this one's";
+        EXPECT_TRUE(loaded.findings.empty());
+        EXPECT_TRUE(loaded.languages.empty());
+        b.findings.push_back(StringFinding{7, "own.py", "own", 1, 0, 1, 5, "r"});
+        b.save();
+        ASSERT_TRUE(loaded.load_for_root(first, false));
+        EXPECT_EQ(loaded.findings, a.findings);
+        EXPECT_EQ(loaded.languages, a.languages);
+        ASSERT_TRUE(loaded.load_for_root(second, false));
+        EXPECT_EQ(loaded.findings, b.findings);
+        EXPECT_TRUE(loaded.languages.empty());
+    }
+}
+
+// A cache, and backups, that versions before the hash wrote under the readable key alone.
+TEST_F(ProjectStateTest, EarlierKeyIsReadForItsOwnRootOnly) {
+    const fs::path mine = dir_ / "w" / "My Project", theirs = dir_ / "w" / "My_Project";
+    fs::create_directories(mine);
+    fs::create_directories(theirs);
+    fs::create_directories(app_data());
+    const std::string old_key = earlier_key(fs::canonical(mine));
+    ASSERT_EQ(old_key, earlier_key(fs::canonical(theirs)));
+    const fs::path old_cache = app_data() / (old_key + ".lingwell.json");
+    ProjectState written = sample_state(mine);
+    platform::write_text_atomic(old_cache, written.cache_text());
+    fs::create_directories(app_data() / "backups" / old_key / "output-20240101-120000");
+
+    ProjectState other;  // reads alike, but the stored root is not its own
+    EXPECT_FALSE(other.load_for_root(theirs, false));
+    EXPECT_EQ(other.existing_cache_path(), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(other.backup_dir()));
+    EXPECT_TRUE(fs::exists(app_data() / "backups" / old_key)) << "not taken by the other project";
+
+    ProjectState s;
+    ASSERT_TRUE(s.load_for_root(mine, false));
+    EXPECT_EQ(s.existing_cache_path(), old_cache);
+    EXPECT_EQ(s.languages, written.languages);
+    const std::string before = platform::read_file(old_cache);
+    s.languages.insert_or_assign("fr", Language{"fr", "French"});
+    s.save();
+    EXPECT_EQ(s.existing_cache_path(), s.project_path()) << "saved under the new key";
+    EXPECT_EQ(platform::read_file(old_cache), before) << "the old file is left as it was";
+    ProjectState again;
+    ASSERT_TRUE(again.load_for_root(mine, false));
+    EXPECT_TRUE(again.languages.contains("fr"));
+
+    // Backups move once to the new key.
+    EXPECT_TRUE(fs::exists(s.backup_dir() / "output-20240101-120000"));
+    EXPECT_FALSE(fs::exists(app_data() / "backups" / old_key));
+}
 TEST_F(ProjectStateTest, CacheIsWhatPythonWritesAndRoundTrips) {
     const ProjectState s = sample_state(dir_ / "proj");
     s.save();
@@ -154,7 +241,7 @@ TEST_F(ProjectStateTest, LoadUsesTheArgumentsAndDefaults) {
     w.root_path = dir_ / "nocache";
     fs::create_directories(app_data());
     platform::write_text_atomic(*w.project_path(),
-                                R"({"root_path": "/elsewhere", "single_file_mode": true, "extra": 1,
+                                R"({"root_path": ")" + (dir_ / "nocache" / "").string() + R"(", "single_file_mode": true, "extra": 1,
                                     "findings": [{"id": 1, "file_path": "a.py", "text": "T", "line": 1, "col": 0,
                                                   "end_line": 1, "end_col": 3, "replacement": "r"}],
                                     "last_output_dir": ""})");
@@ -191,6 +278,9 @@ TEST_F(ProjectStateTest, DamagedCachesFail) {
         {"current code not a string", R"({"files": {}, "current_language_code": 5})", true},
         {"output folder not a path", R"({"files": {}, "last_output_dir": 5})", true},
         {"finding with wrong type", R"({"files": {}, "findings": [)" + finding.substr(0, finding.size() - 1) + R"(, "enabled": "yes"}]})", true},
+        {"line as a float", R"({"files": {}, "findings": [{"id": 1, "file_path": "a.py", "text": "T", "line": 4.0, "col": 0, "end_line": 1, "end_col": 3, "replacement": "r"}]})", true},
+        {"language with a member of a newer version", R"({"files": {}, "languages": {"de": {"code": "de", "name": "German", "reviewed": {}}}})", true},
+        {"written for another folder", R"({"root_path": "/elsewhere", "files": {}})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,9 +289,27 @@ TEST_F(ProjectStateTest, DamagedCachesFail) {
         fs::create_directories(app_data());
         platform::write_text_atomic(*s.project_path(), c.content);
         s.files.insert_or_assign("old.py", "old");
-        EXPECT_THROW(s.load_for_root(dir_ / "damaged", true), Error);
+        fs::path copy;
+        for (int attempt = 0; attempt < 2; ++attempt) {  // a second load adds no second copy
+            try {
+                s.load_for_root(dir_ / "damaged", true);
+                ADD_FAILURE() << "loaded";
+            } catch (const DamagedCacheError& e) {
+                EXPECT_EQ(e.cache, *s.project_path());
+                EXPECT_EQ(copy.empty() ? e.copy : copy, e.copy);
+                copy = e.copy;
+                const std::string what = e.what();
+                EXPECT_EQ(what.rfind("The review cache cannot be read: ", 0), 0u) << what;
+                EXPECT_NE(what.find(copy.string()), std::string::npos) << what;
+            }
+        }
+        EXPECT_EQ(copy.filename().string().rfind(s.project_path()->filename().string() + ".damaged-", 0), 0u) << copy;
+        EXPECT_EQ(platform::read_file(copy), c.content);
         EXPECT_EQ(s.root_path, dir_ / "damaged");
         EXPECT_EQ(s.files.contains("old.py"), !c.files_replaced);
+        s.save();  // the later save replaces the cache, never the copy
+        EXPECT_EQ(platform::read_file(copy), c.content);
+        fs::remove_all(app_data());
     }
 }
 

@@ -38,9 +38,9 @@ std::vector<std::string> fixture_pieces() {
         for (std::size_t i = from; i < to; ++i) out += lines[i] + "\n";
         return out;
     };
-    // A: 5 lines, B: 13, C: 17, then the six single lines (the final empty line is the ending).
-    std::vector<std::string> pieces{join(0, 5), join(5, 18), join(18, 35)};
-    for (std::size_t i = 35; i < 41; ++i) pieces.push_back(lines[i] + "\n");
+    // A: 5 lines, B: 13, C: 27, then the six single lines (the final empty line is the ending).
+    std::vector<std::string> pieces{join(0, 5), join(5, 18), join(18, 45)};
+    for (std::size_t i = 45; i < 51; ++i) pieces.push_back(lines[i] + "\n");
     return pieces;
 }
 
@@ -92,7 +92,8 @@ TEST(GettextBootstrap, PiecesFollowWhatTheModuleProvides) {
         {"empty module, plural", "", true, "B C D1 D2 D3 D4 D5 D6"},
         {"provides everything", all, false, ""},
         {"provides everything, plural, _n assigned", all + "_n = _translation.ngettext\n", true, ""},
-        {"_n assigned inside a function", all + "def f():\n    _n = 1\n", true, ""},
+        // Only a module-level binding sets the module's `_` or `_n`.
+        {"_n assigned inside a function", all + "def f():\n    _n = 1\n", true, "B C D1 D2 D3 D4 D6"},
         {"_n only as a function: D6 and what it reads", all + "def _n(a, b, c):\n    return a\n", true,
          "B C D1 D2 D3 D4 D6"},
         {"no _n needed without plural", all, false, ""},
@@ -102,7 +103,9 @@ TEST(GettextBootstrap, PiecesFollowWhatTheModuleProvides) {
         {"_ imported as gettext's alias", kAllButUnderscore + "from gettext import gettext as _\n", false, ""},
         {"_ imported relatively", kAllButUnderscore + "from .gettext import pgettext as _\n", false, ""},
         {"_ bound inside a method", kAllButUnderscore + "class A:\n    def f(self):\n        _ = self.t.gettext\n",
-         false, ""},
+         false, "B C D1 D2 D3 D4 D5"},
+        {"_ bound in a class body", kAllButUnderscore + "class A:\n    _ = t.gettext\n", false, "B C D1 D2 D3 D4 D5"},
+        {"_ bound under if at module level", kAllButUnderscore + "if x:\n    _ = t.gettext\n", false, ""},
         {"_ in a tuple with gettext value", kAllButUnderscore + "_, y = t.gettext\n", false, ""},
         // Each of these leaves `_` unbound: D5 comes with everything it reads.
         {"_ as throwaway of a plain call", kAllButUnderscore + "_, x = f()\n", false, "B C D1 D2 D3 D4 D5"},
@@ -195,6 +198,65 @@ TEST(GettextBootstrap, EveryCombinationOfProvidedPieces) {
     lingwell::testing::write_file(dir.path() / "run_all.py", script);
     auto r = lingwell::testing::run(python + " " + lingwell::testing::quoted(dir.path() / "run_all.py") + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The language option leaves sys.argv in both spellings; every module's block, run after the
+// first has taken it out, still resolves the same language.
+TEST(GettextBootstrap, LanguageOptionIsTakenOutOfTheArguments) {
+    std::string python = lingwell::testing::python_for_checks();
+    if (python.empty()) GTEST_SKIP() << "no CPython to run the generated modules";
+    lingwell::testing::TempDir dir;
+    const std::string module = "x = 1\n";
+    lingwell::testing::write_file(dir.path() / "a.py", insert_gettext_bootstrap(module, gettext_bootstrap_for_text(module)));
+    lingwell::testing::write_file(dir.path() / "b.py", insert_gettext_bootstrap(module, gettext_bootstrap_for_text(module)));
+    lingwell::testing::write_file(
+        dir.path() / "run.py",
+        "import runpy, sys\n"
+        "plain = None\n"
+        "for argv, rest in ((['p'], ['p']), (['p', '--lang', 'de_DE.UTF-8', '-v'], ['p', '-v']),\n"
+        "                   (['p', 'x', '--lang=fr'], ['p', 'x']), (['p', '--lang'], ['p', '--lang']),\n"
+        "                   (['p', '--language', 'de'], ['p', '--language', 'de'])):\n"
+        "    sys.argv = list(argv)\n"
+        "    if hasattr(sys, '_lingwell_lang_option'): del sys._lingwell_lang_option\n"
+        "    a = runpy.run_path(sys.path[0] + '/a.py')['_lang']\n"
+        "    b = runpy.run_path(sys.path[0] + '/b.py')['_lang']\n"
+        "    plain = a if plain is None else plain\n"
+        "    print(sys.argv == rest, a == b, 'plain' if a == plain else a)\n");
+    auto r = lingwell::testing::run(python + " " + lingwell::testing::quoted(dir.path() / "run.py") + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "True True plain\nTrue True de_DE\nTrue True fr\nTrue True plain\nTrue True plain\n");
+}
+
+// A module of a program that installs its own translation: a text the block's catalog leaves
+// untranslated goes to the program's builtin `_`; without that evidence `_` is the plain line.
+TEST(GettextBootstrap, ProgramsOwnInstalledTranslationStaysTheFallback) {
+    const std::string installs = "import gettext\ngettext.install('own')\nprint(_('Hello'))\n";
+    const std::string uses_builtin = "print(_('Hello'))\n";
+    for (const std::string& source : {installs, uses_builtin}) {
+        SCOPED_TRACE(source);
+        const std::string block = gettext_bootstrap_for_text(source);
+        EXPECT_EQ(block.find("_ = _translation.gettext\n"), std::string::npos);
+        EXPECT_NE(block.find("def _(message):\n"), std::string::npos);
+    }
+    for (const std::string source : {"_ = t.gettext\nprint(_('Hello'))\n", "from own import _\nprint(_('Hello'))\n",
+                                     "print('Hello')\n"}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(gettext_bootstrap_for_text(source).find("def _(message):"), std::string::npos);
+    }
+    std::string python = lingwell::testing::python_for_checks();
+    if (python.empty()) GTEST_SKIP() << "no CPython to run the generated modules";
+    lingwell::testing::TempDir dir;
+    const std::string program =
+        "import builtins, gettext\n"
+        "class Own(gettext.NullTranslations):\n"
+        "    def gettext(self, message):\n"
+        "        return 'own:' + message\n"
+        "Own().install()\n"
+        "print(_('Hello'))\n";
+    lingwell::testing::write_file(dir.path() / "m.py", insert_gettext_bootstrap(program, gettext_bootstrap_for_text(program)));
+    auto r = lingwell::testing::run("cd " + lingwell::testing::quoted(dir.path()) + " && " + python + " m.py --lang de 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "own:Hello\n");
 }
 
 TEST(GettextBootstrap, ModuleProvidingEverythingGetsTheImportsAlone) {

@@ -146,6 +146,14 @@ TEST(BootstrapInsertion, ExistingBlockIsKeptAndOnlyGainsThePluralBinding) {
                                "\n\ny = 2\n";
     EXPECT_EQ(insert_gettext_bootstrap(with_block, plural_block), gained);
     EXPECT_EQ(insert_gettext_bootstrap(gained, plural_block), gained);
+    // A block that names its translation `_lingwell_translation` gains a `_n` that reads it.
+    const std::string older = b + "\n_lingwell_translation = gettext.NullTranslations()\n"
+                                  "_ = _lingwell_translation.gettext\n" + e + "\n\n";
+    const std::string older_gained = b + "\n_lingwell_translation = gettext.NullTranslations()\n"
+                                         "_ = _lingwell_translation.gettext\n_n = _lingwell_translation.ngettext\n" +
+                                     e + "\n\n";
+    EXPECT_EQ(insert_gettext_bootstrap(older, plural_block), older_gained);
+    EXPECT_EQ(insert_gettext_bootstrap(older_gained, plural_block), older_gained);
     // A begin marker alone is no block: a new one is inserted.
     const std::string half = b + "\nx = 1\n";
     EXPECT_EQ(insert_gettext_bootstrap(half, kBlock), kMarked + half);

@@ -98,7 +98,7 @@ TEST_F(GeneratedProject, AllFindingsDisabledStillWritesEverything) {
     EXPECT_EQ(build_full_diff(state), "No changes.");
     fs::path out = write_generated_project(state);
     EXPECT_EQ(out, state.output_dir());
-    EXPECT_EQ(out, home.dir.path() / "home" / "Documents" / "lingwell" / "tool" / "tool");
+    EXPECT_EQ(out, home.dir.path() / "home" / "Documents" / "lingwell" / "tool" / ("tool-" + state.root_hash()));
     for (const auto& [rel, text] : state.files) EXPECT_EQ(read_file(out / rel), text) << rel;
     EXPECT_TRUE(fs::exists(out / "locale" / "messages.pot"));
     EXPECT_TRUE(fs::exists(out / "locale" / "de" / "LC_MESSAGES" / "messages.po"));
@@ -268,7 +268,8 @@ TEST_F(GeneratedProject, UnsplicableFindingStopsTheWrite) {
 }
 
 TEST_F(GeneratedProject, OutputOverlappingTheProjectIsRefused) {
-    // A generated output loaded as a project: its output folder is the project folder.
+    // A project folder that holds its own output folder (the output folder's name carries the
+    // root's hash, so an output loaded as a project gets another output folder).
     fs::path docs = home.dir.path() / "home" / "Documents";
     struct Case {
         const char* name;
@@ -276,9 +277,8 @@ TEST_F(GeneratedProject, OutputOverlappingTheProjectIsRefused) {
         bool single_file;
     };
     const Case cases[] = {
-        {"output is the project folder", docs / "lingwell" / "tool" / "tool", false},
+        {"project folder is the output's parent", docs / "lingwell" / "tool", false},
         {"project folder holds the output", home.dir.path() / "home", false},
-        {"output holds the project file", docs / "lingwell" / "main" / "main" / "main.py", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

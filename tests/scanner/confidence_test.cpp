@@ -68,7 +68,7 @@ TEST(Confidence, FirstMatchingRuleDecides) {
         {"_('Already there')\n", "Already there", true, "High", "already wrapped in gettext"},
         {"def parse_x():\n    _('Already there')\n", "Already there", true, "High", "already wrapped in gettext"},
         {"def parse_x():\n    return 'OK'\n", "OK", false, "High", "common UI action word"},
-        {"x = ' cancel '\n", " cancel ", false, "High", "common UI action word"},
+        {"wx.Button(self, label=' cancel ')\n", " cancel ", false, "High", "common UI action word"},
         {"labels = ['One label', 'Two']\n", "One label", false, "Medium", "display-like assignment: labels"},
         {"a = B_title = 'Chained'\n", "Chained", false, "Medium", "display-like assignment: B_title, a"},
         {"title_label = wx.StaticText(self, label='Name')\n", "Name", false, "Medium", "display-like assignment: title_label"},
@@ -83,7 +83,7 @@ TEST(Confidence, FirstMatchingRuleDecides) {
         {"def demo():\n    return 'Demo text'\n", "Demo text", false, "Low", "internal-looking function: demo"},
         {"def helper():\n    return 'Three word text'\n", "Three word text", false, "Medium", "sentence-like text"},
         {"prompts = ('Please enter it',)\n", "Please enter it", false, "Medium", "sentence-like text"},
-        {"codes = ('abc1',)\n", "abc1", false, "Low", "unknown or code-like context"},
+        {"codes = ('abc1',)\n", "abc1", false, "Low", "used as data: identifier-like word"},
         {"class Dlg:\n    def Build(self):\n        return 'Word'\n", "Word", false, "Low", "unknown or code-like context"},
     };
     for (const Case& c : cases) {

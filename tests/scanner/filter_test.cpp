@@ -40,6 +40,8 @@ TEST(TextFilter, DecidesEachDocumentedCase) {
         {"\xC2\xA0Hello\xE2\x80\x83", true}, {"\x1c\x1d", false},
         // a lone surrogate cannot be written to a UTF-8 file
         {"Bad \xED\xA0\x80 text", false},
+        // NUL ends a compiled catalog's key
+        {std::string_view("Name\0Value pair", 16), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));

@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 
 #include "../tools/ai_server/test_server.hpp"
+#include "model/project_state.hpp"
 #include "output/output.hpp"
 #include "ui/dialogs/edit_finding_dialog.hpp"
 #include "workflow_fixture.hpp"
@@ -106,7 +107,12 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
     std::filesystem::copy(std::filesystem::path(LINGWELL_SOURCE_DIR) / "tests/ui/fixtures/e2e_project", root / "demo",
                           std::filesystem::copy_options::recursive);
     const std::filesystem::path project = root / "demo";
-    const std::filesystem::path out = documents() / "lingwell" / "demo" / "demo";
+    const std::filesystem::path out = [&] {
+        ProjectState named;  // the output folder's name carries the root's hash
+        named.root_path = project;
+        named.single_file_mode = false;
+        return named.output_dir();
+    }();
     ModalAnswers answers;
     save_screenshot("e2e_1_load");
 

@@ -174,23 +174,15 @@ TEST_F(review_loading, DamagedCache) {
     probe.single_file_mode = false;
     write_file(*probe.project_path(), "{ not json");
 
-    // Rescanning does not need the cache: the load goes on without its languages.
+    // Said first, with the parser's own text; then the load goes on without the cache.
     ModalScript script;
-    load_folder(project.root(), script, {wxID_YES});
+    load_folder(project.root(), script, {wxID_OK});
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].caption, "Saved review cache cannot be read");
+    EXPECT_NE(script.boxes[0].message.find("not valid JSON"), std::string::npos) << script.boxes[0].message;
     ASSERT_TRUE(on_review_screen());
     EXPECT_EQ(frame->state->findings.size(), 9u);
     EXPECT_TRUE(frame->state->languages.empty());
-
-    // Reading it fails with the parser's own text.
-    ModalScript reading;
-    frame->show_load_screen();
-    load_folder(project.root(), reading, {wxID_NO});
-    ASSERT_EQ(reading.boxes.size(), 2u);
-    EXPECT_EQ(reading.boxes[1].caption, "Load failed");
-    EXPECT_FALSE(reading.boxes[1].message.empty());
-    EXPECT_EQ(reading.boxes[1].style & (wxOK | wxICON_ERROR), wxOK | wxICON_ERROR);
-    EXPECT_TRUE(on_load_screen());
-    EXPECT_EQ(frame->state->root_path, project.root());
 }
 
 TEST_F(review_loading, UndecodableSourceFailsTheLoadAndRestoreActsOnThatFolder) {

@@ -186,7 +186,7 @@ TEST_F(workflow_rescan_apply, ApplyWritesTheProjectReportsItAndOpensLanguages) {
     answers.on_diff = nullptr;
     EXPECT_EQ(progress_title, "Writing generated output");
     EXPECT_EQ(gauge_name, "Writing generated output progress");
-    const std::filesystem::path out = documents() / "lingwell" / "project" / "project";
+    const std::filesystem::path out = frame->state->output_dir();
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0].caption, "Done");
     EXPECT_EQ(answers.boxes[0].message, "Generated project written to:\n" + out.string());

@@ -45,7 +45,7 @@ TEST_F(workflow_save, WithoutOutputOrLanguagesOnlyTheCacheIsWritten) {
 
     // An output folder but no language: the same message.
     frame->state->languages.clear();
-    frame->state->last_output_dir = root / "out";
+    frame->state->last_output_dir = frame->state->output_dir();
     press("Save");
     ASSERT_EQ(answers.boxes.size(), 2u);
     EXPECT_EQ(answers.boxes[1].message, not_yet);
@@ -53,7 +53,7 @@ TEST_F(workflow_save, WithoutOutputOrLanguagesOnlyTheCacheIsWritten) {
 
 TEST_F(workflow_save, CompilesEveryLanguageAgainEvenIntoADeletedOutput) {
     ModalAnswers answers;
-    const auto out = root / "out";
+    const auto out = frame->state->output_dir();
     frame->state->last_output_dir = out;
     for (const char* code : {"de", "fr", "pt_BR"}) frame->state->languages.insert_or_assign(code, Language{code, code, {}});
     frame->state->languages.at("de").translations["Hello"] = "Hallo";
@@ -85,7 +85,8 @@ TEST_F(workflow_save, CompilesEveryLanguageAgainEvenIntoADeletedOutput) {
 
 TEST_F(workflow_save, FailuresAreReported) {
     ModalAnswers answers;
-    frame->state->last_output_dir = root / "out";
+    const auto out = frame->state->output_dir();
+    frame->state->last_output_dir = out;
     frame->state->languages.insert_or_assign("de", Language{"de", "German", {}});
     frame->show_languages_screen();
     ASSERT_TRUE(wait_for_screen("Languages"));
@@ -97,11 +98,11 @@ TEST_F(workflow_save, FailuresAreReported) {
     EXPECT_EQ(answers.boxes[0].caption, "Save failed");
     EXPECT_TRUE(answers.boxes[0].style & wxICON_ERROR);
     EXPECT_FALSE(answers.boxes[0].message.empty());
-    EXPECT_FALSE(std::filesystem::exists(root / "out"));
+    EXPECT_FALSE(std::filesystem::exists(out));
     std::filesystem::remove_all(cache());
 
     // A catalog cannot be written: reported, with the review cache already saved.
-    write_file(root / "out" / "locale", "a file in the way");
+    write_file(out / "locale", "a file in the way");
     press("Save");
     ASSERT_EQ(answers.boxes.size(), 2u);
     EXPECT_EQ(answers.boxes[1].caption, "Save failed");

@@ -1,0 +1,313 @@
+// The data-use rule: a literal whose value the program computes with (compares, looks up,
+// stores, sends, runs, writes as code or file content) stays a finding but starts disabled,
+// with its use named, because translating it changes what the program does.
+//
+// Each check walks up from the literal through the few expressions that keep its value (a
+// display, an operator, a conditional, a string method on it), then looks at the one place
+// the value lands: O(depth) per literal. The text checks read the text once.
+#include "scanner/data_use.hpp"
+
+#include "app/i18n.hpp"
+#include "scanner/rules.hpp"
+#include "scanner/tables.hpp"
+#include "scanner/text_case.hpp"
+#include "scanner/tree.hpp"
+#include "text/format.hpp"
+#include "text/regex.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace lingwell::scanner {
+
+using pyast::Kind;
+using pyast::Node;
+
+namespace {
+
+std::string use_text(std::string_view english, std::string_view name) {
+    const std::string translated = _(english);
+    try {
+        return text::format_named(translated, {{"name", name}});
+    } catch (const Error&) {
+        return text::format_named(english, {{"name", name}});
+    }
+}
+
+// The expression that carries the literal's value to where it is used: the literal itself,
+// or the display, operation, conditional or string-method call holding it.
+const Node* value_carrier(const Node& literal) {
+    const Node* p = &literal;
+    for (const Node* a = literal.parent; a; p = a, a = a->parent) {
+        switch (a->kind) {
+        case Kind::Tuple:
+        case Kind::List:
+        case Kind::Set:
+        case Kind::BinOp:
+        case Kind::BoolOp:
+        case Kind::JoinedStr:
+        case Kind::Starred:
+            continue;
+        case Kind::IfExp:
+            if (tree::node_at(*a, tree::IfExp_test) == p) return p;
+            continue;
+        case Kind::Attribute: {
+            // "...".format(x) and alike stand for the literal; any other attribute ends the walk.
+            const Node* call = a->parent;
+            if (call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == a &&
+                in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(*a))) {
+                a = call;
+                continue;
+            }
+            return p;
+        }
+        default:
+            return p;
+        }
+    }
+    return p;
+}
+
+// "os.path.join" for a callee spelled with names and attributes only, else "".
+std::string dotted_callee(const Node& call) {
+    std::vector<std::string_view> parts;
+    const Node* f = tree::node_at(call, tree::Call_func);
+    while (f && f->kind == Kind::Attribute) {
+        parts.push_back(tree::attribute_attr(*f));
+        f = tree::node_at(*f, tree::Attribute_value);
+    }
+    if (!f || f->kind != Kind::Name) return {};
+    std::string out(tree::name_id(*f));
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        out += '.';
+        out += parts[i];
+    }
+    return out;
+}
+
+// The module part of a dotted callee ("os.path" of "os.path.join").
+std::string_view callee_module(std::string_view dotted) {
+    const std::size_t dot = dotted.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : dotted.substr(0, dot);
+}
+
+// A stream named as the console is (sys.stdout, self.stream, console, tty): what goes there
+// is interface text.
+bool names_console(std::string_view name) {
+    if (in_table(CONSOLE_STREAM_NAMES, name)) return true;
+    const std::string lower = lower_text(name);
+    return contains_any(lower, CONSOLE_NAME_PARTS);
+}
+
+bool names_console(const Node* stream) {
+    if (!stream) return false;
+    if (stream->kind == Kind::Name) return names_console(tree::name_id(*stream));
+    if (stream->kind == Kind::Attribute) return names_console(tree::attribute_attr(*stream));
+    return false;
+}
+
+bool receiver_is_console(const Node& call) {
+    const Node* f = tree::node_at(call, tree::Call_func);
+    return f && f->kind == Kind::Attribute && names_console(tree::node_at(*f, tree::Attribute_value));
+}
+
+// `print(..., file=f)` to anything but the console writes file content.
+bool prints_to_file(const Node& call) {
+    if (call_name(call) != "print") return false;
+    for (const Node* kw : tree::list_at(call, tree::Call_keywords)) {
+        if (!kw || tree::ident_at(*kw, tree::keyword_arg) != "file") continue;
+        const Node* v = tree::node_at(*kw, tree::keyword_value);
+        return v && !names_console(v);
+    }
+    return false;
+}
+
+// The use of a value passed to `call`, positionally (first or later) or through `keyword`.
+std::optional<std::string> call_use(const Node& call, bool first_argument, std::string_view keyword) {
+    const std::string_view name = call_name(call);
+    if (keyword.empty() && in_table(DATA_LOOKUP_CALL_NAMES, name))
+        return use_text("look-up argument of {name}", name);
+    if (keyword.empty() && first_argument && in_table(DATA_KEY_CALL_NAMES, name))
+        return use_text("look-up key of {name}", name);
+    if (in_table(DATA_CONFIG_CALL_NAMES, name)) return use_text("configuration entry of {name}", name);
+    if (in_table(DATA_COLOUR_CALL_NAMES, name)) return use_text("colour or font of {name}", name);
+    const std::string dotted = dotted_callee(call);
+    const std::string_view module = callee_module(dotted);
+    if (in_table(DATA_MODULE_NAMES, module) || module == "os.environ")
+        return use_text("command, path or environment argument of {name}", dotted);
+    if (in_table(DATA_COMMAND_CALL_NAMES, name))
+        return use_text("command, path or environment argument of {name}", name);
+    if (keyword.empty() && in_table(DATA_WRITE_CALL_NAMES, name) && !receiver_is_console(call))
+        return use_text("content written by {name}", name);
+    if (prints_to_file(call) && keyword.empty()) return use_text("content written by {name}", "print(file=...)");
+    return std::nullopt;
+}
+
+// The use of the carrier `p` at its parent.
+std::optional<std::string> place_use(const Node& p, std::string_view text) {
+    const Node* parent = p.parent;
+    if (!parent) return std::nullopt;
+    switch (parent->kind) {
+    case Kind::Compare: return std::string(_("comparison operand"));
+    case Kind::Index: {
+        const Node* sub = parent->parent;
+        if (sub && sub->kind == Kind::Subscript) return std::string(_("subscript index"));
+        return std::nullopt;
+    }
+    case Kind::Dict:
+        if (is_key_of(*parent, p)) return std::string(_("dictionary key"));
+        return std::nullopt;
+    case Kind::keyword: {
+        const std::string_view keyword = tree::ident_at(*parent, tree::keyword_arg);
+        const std::string_view stripped = text::strip(text);
+        if (keyword == "name" && !stripped.empty() && stripped.find_first_of(" \t\n") == std::string_view::npos)
+            return use_text("internal name keyword {name}", keyword);
+        if (in_table(DATA_KEYWORDS, keyword)) return use_text("setting keyword {name}", keyword);
+        const Node* call = parent->parent;
+        if (call && call->kind == Kind::Call && !keyword.empty()) return call_use(*call, false, keyword);
+        return std::nullopt;
+    }
+    case Kind::Call: {
+        // The callee itself is no argument; the first argument is told apart in O(1).
+        if (tree::node_at(*parent, tree::Call_func) == &p) return std::nullopt;
+        const pyast::NodeList args = tree::list_at(*parent, tree::Call_args);
+        return call_use(*parent, !args.empty() && args[0] == &p, {});
+    }
+    default: return std::nullopt;
+    }
+}
+
+// printf-style conversions (with mapping keys, flags, width, precision) and brace fields.
+const text::Regex& placeholder_pattern() {
+    static const text::Regex re(R"(%(\([^)]*\))?[-#0 +]*(\*|\d+)?(\.(\*|\d+))?[hlL]?[diouxXeEfFgGcrsa%]|\{[^{}]*\})");
+    return re;
+}
+
+// The text with each placeholder replaced; most texts hold none and are copied as they are.
+std::string without_placeholders(std::string_view text, std::string_view replacement) {
+    if (text.find_first_of("%{") == std::string_view::npos) return std::string(text);
+    return placeholder_pattern().sub(text, replacement);
+}
+
+// Whether the text, without its placeholders, holds a run of two letters.
+bool has_word(std::string_view text) {
+    const std::string bare = without_placeholders(text, " ");
+    std::size_t run = 0, pos = 0;
+    while (pos < bare.size()) {
+        if (text::is_alpha(text::next_code_point(bare, pos))) {
+            if (++run >= 2) return true;
+        } else {
+            run = 0;
+        }
+    }
+    return false;
+}
+
+bool is_lower_identifier_word(std::string_view s) {
+    if (s.empty() || s[0] < 'a' || s[0] > 'z') return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+    return true;
+}
+
+// One line of code once its placeholders stand for names: a statement word opening a line
+// that ends as Python or C statements end, an assignment or call of a lower-case name, a
+// statement of C, a preprocessor line, a section header of an INI file.
+bool looks_like_code_line(std::string_view line) {
+    // Statement words are English words too: what follows them must read as an expression
+    // ("return x", "raise Error(x)", "if a == b:"), never as more words ("return to the menu").
+    static const text::Regex statement(
+        R"(^\s*(?:(?:def|class)\s+\w+\s*[(:]|(?:import|from)\s+[\w.]+(?:\s+import\s+[\w.*, ()]+)?\s*$|)"
+        R"((?:try|else|finally)\s*:|except\b[^\n]*:\s*$|for\s+[\w, ()]+\s+in\s+[^\n]+:\s*$|)"
+        R"((?:if|elif|while)\s+(?:not\s+)?[\w.]+(?:\([^\n]*\))?(?:\s*(?:==|!=|<=|>=|<|>|in|is|and|or)\s*[^\n]+)?:\s*$|)"
+        R"(with\s+[\w.]+\([^\n]*\)(?:\s+as\s+\w+)?\s*:\s*$|)"
+        R"((?:return|raise|yield|assert|global|pass|lambda)(?:\s+(?:[a-z]|[\w.]*[^\w\s][^\n]*|[\w.]+\s*[-+*/%<>=!,(\[][^\n]*))?\s*$))");
+    static const text::Regex assignment(
+        R"(^\s*(?:self\.)?(?:[a-z_][\w.]*|[A-Z][A-Z0-9]*_[A-Z0-9_]+)(?:\[[^\]]*\])?\s*[-+*/|&]?=(?!=)\s*\S)");
+    static const text::Regex call(R"(^\s*[a-z_][\w]*(?:\.\w+)*\([^()]*(?:\([^()]*\))*[^()]*\)\s*[;,]?\s*$)");
+    // A message may end with ";", so only braces and preprocessor lines tell C apart.
+    static const text::Regex c_like(R"((?:\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
+    static const text::Regex ini_section(R"(^\s*\[[\w .:-]+\]\s*$)");
+    // Each pattern needs a mark that is cheap to look for first.
+    const std::string_view body = text::lstrip(line);
+    const std::string_view first_word = body.substr(0, body.find_first_of(" \t:(\n"));
+    if (in_table(CODE_STATEMENT_WORDS, first_word) && statement.contains(line)) return true;
+    if (line.find('=') != std::string_view::npos && assignment.contains(line)) return true;
+    if (line.find('(') != std::string_view::npos && call.contains(line)) return true;
+    if ((line.find_first_of("{}") != std::string_view::npos || body.starts_with("#")) && c_like.contains(line))
+        return true;
+    return body.starts_with("[") && ini_section.contains(line);
+}
+
+// Markup made only of tags, placeholders and spacing, or a document opening.
+bool looks_like_markup(std::string_view stripped) {
+    static const text::Regex tag(R"(</?[A-Za-z][\w:.-]*(?:\s[^<>]*)?/?>|<!--.*?-->)");
+    static const text::Regex document(R"(^<(?:\?xml|!DOCTYPE|html|svg|xml)\b)", text::RegexOptions::ignore_case);
+    if (stripped.empty() || stripped.find('<') == std::string_view::npos) return false;
+    if (document.contains(stripped)) return true;
+    if (!tag.contains(stripped)) return false;
+    return !has_word(tag.sub(stripped, " "));
+}
+
+// A header line of a data file: lower-case field names joined by a separator, no blank.
+bool looks_like_data_header(std::string_view stripped) {
+    static const text::Regex header(R"(^[a-z_][\w.-]*(?:[,;\t|][a-z_][\w.-]*)+$)");
+    return stripped.find(' ') == std::string_view::npos && stripped.find_first_of(",;\t|") != std::string_view::npos &&
+           header.contains(stripped);
+}
+
+// Code, markup or file content the program writes, told from the text alone.
+std::optional<std::string> content_use(std::string_view text) {
+    const std::string named = without_placeholders(text, "x");
+    const std::string_view stripped = text::strip(named);
+    if (looks_like_markup(stripped)) return std::string(_("markup template"));
+    if (looks_like_data_header(stripped)) return std::string(_("data-file header"));
+    // Code: the first line that holds anything decides, or half the lines of a longer text.
+    std::size_t lines = 0, code = 0;
+    bool first = true;
+    std::size_t start = 0;
+    while (start <= named.size()) {
+        std::size_t end = named.find('\n', start);
+        if (end == std::string::npos) end = named.size();
+        const std::string_view line = std::string_view(named).substr(start, end - start);
+        if (!text::strip(line).empty()) {
+            const bool is_code = looks_like_code_line(line);
+            if (first && is_code) return std::string(_("code template"));
+            first = false;
+            ++lines;
+            code += is_code ? 1 : 0;
+        }
+        start = end + 1;
+    }
+    if (lines >= 2 && code * 2 >= lines) return std::string(_("code template"));
+    return std::nullopt;
+}
+
+// A command of a device or protocol: upper-case words only ("POWER ON", "SET VOLUME %d",
+// "*IDN?"), as no window or message spells its text.
+bool looks_like_upper_case_command(std::string_view text) {
+    static const text::Regex command(R"(^\*?[A-Z][A-Z0-9]*(?:[ :*?#/_.-]+[A-Z0-9]+)*[ :*?#/_.-]*$)");
+    for (char c : text)
+        if (c >= 'a' && c <= 'z' && text.find('%') == std::string_view::npos) return false;
+    const std::string bare = without_placeholders(text, " ");
+    const std::string_view stripped = text::strip(bare);
+    return stripped.find(' ') != std::string_view::npos && command.contains(stripped);
+}
+
+bool user_facing(const ParentCall& pc) {
+    return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||
+                       in_table(TRANSLATABLE_KEYWORDS, pc.keyword_name));
+}
+
+}  // namespace
+
+std::optional<std::string> data_use(const Node& literal, std::string_view text) {
+    if (auto use = place_use(*value_carrier(literal), text)) return use;
+    if (!has_word(text)) return std::string(_("no words besides placeholders"));
+    const std::string_view stripped = text::strip(text);
+    const bool lower_word = is_lower_identifier_word(stripped);
+    if ((lower_word || looks_like_upper_case_command(text)) && !user_facing(find_parent_call(literal)))
+        return std::string(lower_word ? _("identifier-like word") : _("upper-case command"));
+    return content_use(text);
+}
+
+}  // namespace lingwell::scanner

@@ -1,0 +1,177 @@
+// The data-use rating rule: where a literal's value is used as data, and where interface
+// text next to such uses keeps its rating.
+#include <gtest/gtest.h>
+
+#include "scanner/confidence.hpp"
+#include "scanner/data_use.hpp"
+#include "test_support.hpp"
+
+namespace lingwell::scanner {
+namespace {
+
+using testing::Parsed;
+
+struct Case {
+    std::string source;
+    std::string_view literal;
+    std::string use;  // empty: no data use
+};
+
+void check(const Case& c) {
+    SCOPED_TRACE(c.source);
+    Parsed parsed(c.source);
+    const pyast::Node* node = testing::find_literal(parsed.module, c.literal);
+    ASSERT_NE(node, nullptr);
+    const std::optional<std::string> use = data_use(*node, c.literal);
+    EXPECT_EQ(use.value_or(""), c.use);
+    const Confidence rated = string_confidence(*node, c.literal, false);
+    if (!c.use.empty()) {
+        EXPECT_EQ(rated.level, "Low");
+        EXPECT_EQ(rated.reason, "used as data: " + c.use);
+    } else {
+        EXPECT_EQ(rated.reason.rfind("used as data", 0), std::string::npos) << rated.reason;
+    }
+}
+
+TEST(DataUse, PlacesInTheTree) {
+    const Case cases[] = {
+        // comparisons, also through displays, conditionals and string methods
+        {"if reply == 'ok': pass\n", "ok", "comparison operand"},
+        {"if 'Open file' != x: pass\n", "Open file", "comparison operand"},
+        {"ok = mode in ('open', 'save as')\n", "save as", "comparison operand"},
+        {"ok = mode not in ['Read only', 'x']\n", "Read only", "comparison operand"},
+        {"ok = mode in {'Full screen'}\n", "Full screen", "comparison operand"},
+        {"ok = x is 'Some text'\n", "Some text", "comparison operand"},
+        {"ok = v < 'Middle word'\n", "Middle word", "comparison operand"},
+        {"ok = x == ('Yes' if a else 'No')\n", "Yes", "comparison operand"},
+        {"ok = x == 'Value {0}'.format(a)\n", "Value {0}", "comparison operand"},
+        // subscripts and dictionary keys; the values keep their rating
+        {"x = options['Open file']\n", "Open file", "subscript index"},
+        {"options['Show all'] = 1\n", "Show all", "subscript index"},
+        {"x = grid['Top left', 2]\n", "Top left", "subscript index"},
+        {"LABELS = {'Open file': 'Open a file'}\n", "Open file", "dictionary key"},
+        {"LABELS = {'Open file': 'Open a file'}\n", "Open a file", ""},
+        // look-up and accessor calls
+        {"x = d.get('Last folder')\n", "Last folder", "look-up key of get"},
+        {"x = d.get(key, 'Untitled page')\n", "Untitled page", ""},
+        {"x = d.pop('Last folder', None)\n", "Last folder", "look-up key of pop"},
+        {"x = d.setdefault('Recent files', [])\n", "Recent files", "look-up key of setdefault"},
+        {"x = getattr(o, n, 'No value')\n", "No value", "look-up argument of getattr"},
+        {"x = s.startswith('Error code')\n", "Error code", "look-up argument of startswith"},
+        {"x = s.partition('Key =')\n", "Key =", "look-up argument of partition"},
+        {"x = el.getAttribute('Data set')\n", "Data set", "look-up argument of getAttribute"},
+        {"x = cfg.has_option('Main window', k)\n", "Main window", "look-up argument of has_option"},
+        {"x = cfg.Read('Last Path', 'Home dir')\n", "Home dir", "configuration entry of Read"},
+        {"cfg.WriteInt('Window Width', 5)\n", "Window Width", "configuration entry of WriteInt"},
+        {"x = cfg.ReadBool('Show Tips')\n", "Show Tips", "configuration entry of ReadBool"},
+        // commands, paths, files, environment, colours
+        {"import os\nos.system('ls -la /tmp')\n", "ls -la /tmp", "command, path or environment argument of os.system"},
+        {"os.popen('Get status').read()\n", "Get status", "command, path or environment argument of os.popen"},
+        {"subprocess.run(['git', 'Log all'])\n", "Log all", "command, path or environment argument of subprocess.run"},
+        {"f = open('My Notes', 'w')\n", "My Notes", "command, path or environment argument of open"},
+        {"p = os.path.join(base, 'My Documents')\n", "My Documents",
+         "command, path or environment argument of os.path.join"},
+        {"x = glob.glob('Photos %s' % y)\n", "Photos %s", "command, path or environment argument of glob.glob"},
+        {"shutil.copy(a, 'Backup copy')\n", "Backup copy", "command, path or environment argument of shutil.copy"},
+        {"x = os.getenv('Home Dir')\n", "Home Dir", "command, path or environment argument of os.getenv"},
+        {"os.makedirs('New Folder')\n", "New Folder", "command, path or environment argument of os.makedirs"},
+        {"os.rename(a, 'Old Name')\n", "Old Name", "command, path or environment argument of os.rename"},
+        {"x = os.environ.get('My Setting')\n", "My Setting", "look-up key of get"},
+        {"c = wx.Colour('Light Blue')\n", "Light Blue", "colour or font of Colour"},
+        {"w.SetBackgroundColour('Dark Grey')\n", "Dark Grey", "colour or font of SetBackgroundColour"},
+        {"b = wx.Brush('Pale Green', 1)\n", "Pale Green", "colour or font of Brush"},
+        {"tk.Label(root, text='Hello you', font='Helvetica 12 bold')\n", "Helvetica 12 bold",
+         "setting keyword font"},
+        // name= is the internal name when it is one word
+        {"w = wx.Panel(self, name='mainPanel')\n", "mainPanel", "internal name keyword name"},
+        {"t = Thread(target=f, name='Worker')\n", "Worker", "internal name keyword name"},
+        {"w = wx.Button(self, name='Open the file')\n", "Open the file", ""},
+        // content written to a file, a socket, a pipe or a database
+        {"f.write('Name of the thing\\n')\n", "Name of the thing\n", "content written by write"},
+        {"f.writelines(['First line here\\n'])\n", "First line here\n", "content written by writelines"},
+        {"sock.sendall('POWER ON\\n'.encode())\n", "POWER ON\n", "content written by sendall"},
+        {"w.writerow(['Total count', n])\n", "Total count", "content written by writerow"},
+        {"print('Some report line', file=out)\n", "Some report line", "content written by print(file=...)"},
+        {"db.execute('SELECT name FROM items')\n", "SELECT name FROM items",
+         "command, path or environment argument of execute"},
+        // console output is interface text
+        {"sys.stdout.write('Done with it\\n')\n", "Done with it\n", ""},
+        {"print('Done with it', file=sys.stderr)\n", "Done with it", ""},
+        {"print('Arguments may be:', file=self.stream)\n", "Arguments may be:", ""},
+        {"self.stream.write('All tests ran')\n", "All tests ran", ""},
+        {"t = 'indices must be integers, not str;'\n", "indices must be integers, not str;", ""},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(DataUse, TextsThatCannotBeInterface) {
+    const Case cases[] = {
+        // no word of two letters once placeholders are gone
+        {"x = '%s, %s' % (a, b)\n", "%s, %s", "no words besides placeholders"},
+        {"x = '(%s)' % a\n", "(%s)", "no words besides placeholders"},
+        {"x = 'X%.5f Y%.5f' % (a, b)\n", "X%.5f Y%.5f", "no words besides placeholders"},
+        {"x = '%-15s %(name)s %%' % a\n", "%-15s %(name)s %%", "no words besides placeholders"},
+        {"x = '{0}x{1}'.format(a, b)\n", "{0}x{1}", "no words besides placeholders"},
+        {"wx.StaticText(self, label='%d / %d' % (a, b))\n", "%d / %d", "no words besides placeholders"},
+        // one lower-case identifier-like word, unless a user-facing call or keyword takes it
+        {"kind = 'option'\n", "option", "identifier-like word"},
+        {"f(attr='height')\n", "height", "identifier-like word"},
+        {"wx.Button(self, label='close')\n", "close", ""},
+        {"print('done')\n", "done", ""},
+        {"x = 'Height'\n", "Height", ""},
+        // upper-case commands of a device or protocol, unless a user-facing call takes them
+        {"send_all(['POWER ON', 'SET VOLUME %d' % v])\n", "POWER ON", "upper-case command"},
+        {"send_all(['POWER ON', 'SET VOLUME %d' % v])\n", "SET VOLUME %d", "upper-case command"},
+        {"q = '*IDN? 1'\n", "*IDN? 1", "upper-case command"},
+        {"wx.StaticText(self, label='READ ONLY')\n", "READ ONLY", ""},
+        {"t = 'Read only'\n", "Read only", ""},
+        // code, markup and data-file content
+        {"t = 'GREETING_NAME = %r\\n'\n", "GREETING_NAME = %r\n", "code template"},
+        {"t = 'def %s(self):\\n    return %r\\n' % (n, v)\n", "def %s(self):\n    return %r\n", "code template"},
+        {"t = 'class {name}(Base):\\n    pass\\n'\n", "class {name}(Base):\n    pass\n", "code template"},
+        {"t = 'import %s' % m\n", "import %s", "code template"},
+        {"t = 'from {pkg} import {names}'\n", "from {pkg} import {names}", "code template"},
+        {"t = '    self.%s = %s\\n' % (a, b)\n", "    self.%s = %s\n", "code template"},
+        {"t = 'width = %d\\n' % w\n", "width = %d\n", "code template"},
+        {"t = 'register(%(name)r, %(value)s)' % d\n", "register(%(name)r, %(value)s)", "code template"},
+        {"t = 'int main(void) {'\n", "int main(void) {", "code template"},
+        {"t = '#include <stdio.h>'\n", "#include <stdio.h>", "code template"},
+        {"t = '[main window]'\n", "[main window]", "code template"},
+        {"t = '<tr><td>%s</td><td>%s</td></tr>' % r\n", "<tr><td>%s</td><td>%s</td></tr>", "markup template"},
+        {"t = '<?xml version=\"1.0\"?>'\n", "<?xml version=\"1.0\"?>", "markup template"},
+        {"t = 'name,size,date\\n'\n", "name,size,date\n", "data-file header"},
+        // interface text that only resembles those
+        {"t = 'Width = %d pixels'\n", "Width = %d pixels", ""},
+        {"t = 'If you continue: all is lost'\n", "If you continue: all is lost", ""},
+        {"t = 'Import the photos from %s'\n", "Import the photos from %s", ""},
+        {"t = '<b>Note:</b> the file is gone'\n", "<b>Note:</b> the file is gone", ""},
+        {"t = 'Open (%d files)'\n", "Open (%d files)", ""},
+        {"t = 'Yes, No'\n", "Yes, No", ""},
+        {"wx.MessageBox('Saved; you may close it.')\n", "Saved; you may close it.", ""},
+        {"t = 'Return to the menu'\n", "Return to the menu", ""},
+        {"t = 'return to the menu'\n", "return to the menu", ""},
+        {"t = 'global variable'\n", "global variable", ""},
+        {"t = 'for more details, see:'\n", "for more details, see:", ""},
+        {"t = 'if you want:'\n", "if you want:", ""},
+        {"t = 'if %s == %r:' % (a, b)\n", "if %s == %r:", "code template"},
+        {"t = 'raise %s(%r)' % (a, b)\n", "raise %s(%r)", "code template"},
+        {"t = 'for %s in range(3):' % a\n", "for %s in range(3):", "code template"},
+        {"t = 'with open(%r) as f:' % a\n", "with open(%r) as f:", "code template"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(DataUse, ComesRightAfterAlreadyWrapped) {
+    Parsed parsed("if _('ok') == reply: pass\n");
+    const pyast::Node* node = testing::find_literal(parsed.module, "ok");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(string_confidence(*node, "ok", true).reason, "already wrapped in gettext");
+    // Before the action-word rule too.
+    Parsed compared("if reply == 'OK': pass\n");
+    const pyast::Node* ok = testing::find_literal(compared.module, "OK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(string_confidence(*ok, "OK", false).reason, "used as data: comparison operand");
+}
+
+}  // namespace
+}  // namespace lingwell::scanner
