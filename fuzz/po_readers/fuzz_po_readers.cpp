@@ -10,6 +10,7 @@
 #include "app/i18n.hpp"
 #include "catalogs/catalogs.hpp"
 #include "fuzz_support.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 using namespace lingwell;
@@ -45,8 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [key, value] : catalog)
         if (!text::is_valid_utf8(key) || !text::is_valid_utf8(value)) return 0;
     if (const std::string* header = catalog.find("")) {
-        const auto first = header->find("Content-Type:");
-        if (first != std::string::npos && header->find("Content-Type:", first + 1) != std::string::npos) return 0;
+        int content_types = 0;
+        for (const auto line : text::splitlines(*header)) {
+            const auto colon = line.find(':');
+            if (colon != std::string_view::npos && text::lower(text::strip(line.substr(0, colon))) == "content-type")
+                ++content_types;
+        }
+        if (content_types > 1) return 0;
     }
     std::optional<MoCatalog> compiled;
     try {

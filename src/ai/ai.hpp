@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -93,5 +94,48 @@ AITranslateResult call_openrouter(const std::string& api_key, const std::string&
 // provider: {provider}", and whatever the exchange throws.
 AITranslateResult translate_with_ai(const Settings& settings, const std::vector<std::string>& strings,
                                     const Language& lang, const AIEndpoints& endpoints = ai_endpoints());
+
+// ---------------------------------------------------------------------------------------------
+// Plural texts: a request of their own, so the singular prompt above stays as it is
+// ---------------------------------------------------------------------------------------------
+
+// One plural text: its singular and its plural English text.
+using PluralSource = std::pair<std::string, std::string>;
+
+struct AIPluralResult {
+    // singular English text -> its translations, one per plural form of the language, in the
+    // order of the language's plural rule
+    OrderedMap<std::vector<std::string>> translations;
+    // The singular texts asked for that the reply left out or answered unusably (not a list
+    // of exactly the language's number of non-blank texts), in the order asked.
+    std::vector<std::string> unanswered;
+    std::int64_t prompt_tokens = 0;
+    std::int64_t completion_tokens = 0;
+    std::int64_t total_tokens = 0;
+};
+
+// The complete prompt for plural texts: instructions (through `_`) naming the language, the
+// number of its forms and its rule (the Plural-Forms "plural=" expression of n), then the texts
+// as a JSON array of objects {"singular": ..., "plural": ...} indented as translation_prompt
+// indents its array. The reply asked for is a JSON object mapping each exact singular text to
+// a list of `nplurals` translations, form 0 first.
+std::string plural_translation_prompt(const std::vector<PluralSource>& texts, std::string_view language_name,
+                                      std::string_view language_code, int nplurals,
+                                      std::string_view plural_rule);
+
+// The forms in a model's reply text, found as parse_json_object finds its object (whole text,
+// else the widest "{" ... "}" span; an object under "translations" unwrapped). Only the texts
+// asked for are taken, each only when its value is a list of exactly `nplurals` non-blank texts
+// (numbers become their text; with one form a lone text is taken too); every other text asked
+// for is listed in `unanswered`. Throws as parse_json_object throws.
+AIPluralResult parse_plural_object(std::string_view text, const std::vector<PluralSource>& asked, int nplurals);
+
+// Translates one batch of plural texts into all the forms of the language's plural rule (two
+// forms with the rule n != 1 when no rule is known for its code), with the provider, model and
+// key that translate_with_ai uses, through the same exchanges. Throws as translate_with_ai:
+// Cancelled when endpoints.cancel is set before or during the exchange. An empty batch sends
+// nothing and returns an empty result.
+AIPluralResult translate_plurals_with_ai(const Settings& settings, const std::vector<PluralSource>& texts,
+                                         const Language& lang, const AIEndpoints& endpoints = ai_endpoints());
 
 }  // namespace lingwell

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/ai.hpp"
+#include "ai/model_reply.hpp"
 #include "app/i18n.hpp"
 #include "platform/https_client.hpp"
 #include "text/json.hpp"
@@ -47,7 +48,7 @@ std::string masked(std::string text, const std::string& key) {
 }
 
 // No failure that leaves an exchange carries the key, whichever layer wrote its text.
-AITranslateResult without_key_in_failures(const std::string& key, const std::function<AITranslateResult()>& run) {
+detail::ModelReply without_key_in_failures(const std::string& key, const std::function<detail::ModelReply()>& run) {
     try {
         return run();
     } catch (const Error& e) {
@@ -196,9 +197,7 @@ std::string model_or(const std::string& model, std::string_view fallback) {
     return model.empty() ? std::string(fallback) : model;
 }
 
-}  // namespace
-
-AITranslateResult read_openai_reply(const json::Value& reply) {
+detail::ModelReply read_openai_text(const json::Value& reply) {
     constexpr std::string_view provider = "OpenAI";
     const auto& data = reply_object(reply, provider);
 
@@ -215,12 +214,12 @@ AITranslateResult read_openai_reply(const json::Value& reply) {
         }
     }
     const json::Object* usage = usage_object(data, "usage");
-    return AITranslateResult{parse_json_object(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
-                             first_count(usage, {"output_tokens", "completion_tokens"}),
-                             first_count(usage, {"total_tokens"})};
+    return detail::ModelReply{std::move(text), first_count(usage, {"input_tokens", "prompt_tokens"}),
+                              first_count(usage, {"output_tokens", "completion_tokens"}),
+                              first_count(usage, {"total_tokens"})};
 }
 
-AITranslateResult read_gemini_reply(const json::Value& reply) {
+detail::ModelReply read_gemini_text(const json::Value& reply) {
     constexpr std::string_view provider = "Gemini";
     const auto& data = reply_object(reply, provider);
 
@@ -241,10 +240,10 @@ AITranslateResult read_gemini_reply(const json::Value& reply) {
     const std::int64_t completion_tokens = first_count(usage, {"candidatesTokenCount"});
     std::int64_t total_tokens = first_count(usage, {"totalTokenCount"});
     if (total_tokens == 0) total_tokens = prompt_tokens + completion_tokens;
-    return AITranslateResult{parse_json_object(text), prompt_tokens, completion_tokens, total_tokens};
+    return detail::ModelReply{std::move(text), prompt_tokens, completion_tokens, total_tokens};
 }
 
-AITranslateResult read_openrouter_reply(const json::Value& reply) {
+detail::ModelReply read_openrouter_text(const json::Value& reply) {
     constexpr std::string_view provider = "OpenRouter";
     const auto& data = reply_object(reply, provider);
 
@@ -261,13 +260,27 @@ AITranslateResult read_openrouter_reply(const json::Value& reply) {
                 text = c->as_string();
     }
     const json::Object* usage = usage_object(data, "usage");
-    return AITranslateResult{parse_json_object(text), first_count(usage, {"prompt_tokens"}),
-                             first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
+    return detail::ModelReply{std::move(text), first_count(usage, {"prompt_tokens"}),
+                              first_count(usage, {"completion_tokens"}), first_count(usage, {"total_tokens"})};
 }
 
-AITranslateResult call_openai(const std::string& api_key, const std::string& model,
-                              const std::vector<std::string>& strings, const Language& lang,
-                              const AIEndpoints& endpoints) {
+AITranslateResult singular_result(detail::ModelReply reply) {
+    return AITranslateResult{parse_json_object(reply.text), reply.prompt_tokens, reply.completion_tokens,
+                             reply.total_tokens};
+}
+
+}  // namespace
+
+AITranslateResult read_openai_reply(const json::Value& reply) { return singular_result(read_openai_text(reply)); }
+AITranslateResult read_gemini_reply(const json::Value& reply) { return singular_result(read_gemini_text(reply)); }
+AITranslateResult read_openrouter_reply(const json::Value& reply) {
+    return singular_result(read_openrouter_text(reply));
+}
+
+namespace detail {
+
+ModelReply openai_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
+                           const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
         json::Object format;
@@ -276,23 +289,22 @@ AITranslateResult call_openai(const std::string& api_key, const std::string& mod
         text_options["format"] = std::move(format);
         json::Object body;
         body["model"] = model_or(model, OPENAI_DEFAULT_MODEL);
-        body["input"] = translation_prompt(strings, lang.name, lang.code);
+        body["input"] = prompt;
         body["text"] = std::move(text_options);
 
-        return read_openai_reply(post_json(base_url(endpoints.openai_base) + "/v1/responses",
+        return read_openai_text(post_json(base_url(endpoints.openai_base) + "/v1/responses",
                                            {{"Authorization", "Bearer " + api_key},
                                            {"Content-Type", "application/json"}},
                                            json::Value(std::move(body)), endpoints));
     });
 }
 
-AITranslateResult call_gemini(const std::string& api_key, const std::string& model,
-                              const std::vector<std::string>& strings, const Language& lang,
-                              const AIEndpoints& endpoints) {
+ModelReply gemini_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
+                           const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
         json::Object part;
-        part["text"] = translation_prompt(strings, lang.name, lang.code);
+        part["text"] = prompt;
         json::Object content;
         content["parts"] = json::Array{json::Value(std::move(part))};
         json::Object config;
@@ -304,19 +316,18 @@ AITranslateResult call_gemini(const std::string& api_key, const std::string& mod
         // The key goes in a header, not the query, so it stays out of proxy and server logs.
         const std::string url = base_url(endpoints.gemini_base) + "/v1beta/models/" +
                                 percent_encode_segment(model_or(model, GEMINI_DEFAULT_MODEL)) + ":generateContent";
-        return read_gemini_reply(post_json(url, {{"Content-Type", "application/json"}, {"x-goog-api-key", api_key}},
+        return read_gemini_text(post_json(url, {{"Content-Type", "application/json"}, {"x-goog-api-key", api_key}},
                                            json::Value(std::move(body)), endpoints));
     });
 }
 
-AITranslateResult call_openrouter(const std::string& api_key, const std::string& model,
-                                  const std::vector<std::string>& strings, const Language& lang,
-                                  const AIEndpoints& endpoints) {
+ModelReply openrouter_exchange(const std::string& api_key, const std::string& model, const std::string& prompt,
+                               const AIEndpoints& endpoints) {
     check_api_key(api_key);
     return without_key_in_failures(api_key, [&] {
         json::Object message;
         message["role"] = "user";
-        message["content"] = translation_prompt(strings, lang.name, lang.code);
+        message["content"] = prompt;
         json::Object format;
         format["type"] = "json_object";
         json::Object body;
@@ -324,13 +335,36 @@ AITranslateResult call_openrouter(const std::string& api_key, const std::string&
         body["messages"] = json::Array{json::Value(std::move(message))};
         body["response_format"] = std::move(format);
 
-        return read_openrouter_reply(post_json(base_url(endpoints.openrouter_base) + "/api/v1/chat/completions",
+        return read_openrouter_text(post_json(base_url(endpoints.openrouter_base) + "/api/v1/chat/completions",
                                                {{"Authorization", "Bearer " + api_key},
                                                {"Content-Type", "application/json"},
                                                {"HTTP-Referer", std::string(OPENROUTER_REFERER)},
                                                {"X-Title", "Lingwell"}},
                                                json::Value(std::move(body)), endpoints));
     });
+}
+
+}  // namespace detail
+
+AITranslateResult call_openai(const std::string& api_key, const std::string& model,
+                              const std::vector<std::string>& strings, const Language& lang,
+                              const AIEndpoints& endpoints) {
+    return singular_result(
+        detail::openai_exchange(api_key, model, translation_prompt(strings, lang.name, lang.code), endpoints));
+}
+
+AITranslateResult call_gemini(const std::string& api_key, const std::string& model,
+                              const std::vector<std::string>& strings, const Language& lang,
+                              const AIEndpoints& endpoints) {
+    return singular_result(
+        detail::gemini_exchange(api_key, model, translation_prompt(strings, lang.name, lang.code), endpoints));
+}
+
+AITranslateResult call_openrouter(const std::string& api_key, const std::string& model,
+                                  const std::vector<std::string>& strings, const Language& lang,
+                                  const AIEndpoints& endpoints) {
+    return singular_result(
+        detail::openrouter_exchange(api_key, model, translation_prompt(strings, lang.name, lang.code), endpoints));
 }
 
 }  // namespace lingwell

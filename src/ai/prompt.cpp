@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ai/ai.hpp"
+#include "ai/model_reply.hpp"
 #include "app/i18n.hpp"
 #include "text/json.hpp"
 
@@ -57,7 +58,7 @@ json::Value parse_reply(std::string_view text) {
 
 }  // namespace
 
-OrderedMap<std::string> parse_json_object(std::string_view text) {
+json::Value detail::reply_json_object(std::string_view text) {
     json::Value value = parse_reply(text);
     if (value.is_object()) {
         if (const json::Value* inner = value.as_object().find("translations"); inner && inner->is_object()) {
@@ -66,6 +67,11 @@ OrderedMap<std::string> parse_json_object(std::string_view text) {
         }
     }
     if (!value.is_object()) throw AIValueError("AI response JSON was not an object.");
+    return value;
+}
+
+OrderedMap<std::string> parse_json_object(std::string_view text) {
+    json::Value value = detail::reply_json_object(text);
 
     OrderedMap<std::string> out;
     const auto& object = value.as_object();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ai/ai.hpp"
+#include "ai/model_reply.hpp"
 #include "app/i18n.hpp"
 #include "platform/environment.hpp"
 #include "text/format.hpp"
@@ -34,8 +35,10 @@ AIEndpoints ai_endpoints() {
     return endpoints;
 }
 
-AITranslateResult translate_with_ai(const Settings& settings, const std::vector<std::string>& strings,
-                                    const Language& lang, const AIEndpoints& endpoints) {
+namespace detail {
+
+ModelReply exchange_with_settings(const Settings& settings, const std::string& prompt,
+                                  const AIEndpoints& endpoints) {
     if (cancel_requested(endpoints.cancel)) throw Cancelled();
     std::string provider = "OpenAI";
     if (const json::Value* v = settings.find("ai_provider"))
@@ -47,10 +50,20 @@ AITranslateResult translate_with_ai(const Settings& settings, const std::vector<
     const std::string api_key = get_api_key(provider);
     if (api_key.empty()) throw AIValueError(_("No API key is set."));
 
-    if (provider == "OpenAI") return call_openai(api_key, model, strings, lang, endpoints);
-    if (provider == "Gemini") return call_gemini(api_key, model, strings, lang, endpoints);
-    if (provider == "OpenRouter") return call_openrouter(api_key, model, strings, lang, endpoints);
+    if (provider == "OpenAI") return openai_exchange(api_key, model, prompt, endpoints);
+    if (provider == "Gemini") return gemini_exchange(api_key, model, prompt, endpoints);
+    if (provider == "OpenRouter") return openrouter_exchange(api_key, model, prompt, endpoints);
     throw AIValueError(text::format_named(_("Unknown AI provider: {provider}"), {{"provider", provider}}));
+}
+
+}  // namespace detail
+
+AITranslateResult translate_with_ai(const Settings& settings, const std::vector<std::string>& strings,
+                                    const Language& lang, const AIEndpoints& endpoints) {
+    detail::ModelReply reply =
+        detail::exchange_with_settings(settings, translation_prompt(strings, lang.name, lang.code), endpoints);
+    return AITranslateResult{parse_json_object(reply.text), reply.prompt_tokens, reply.completion_tokens,
+                             reply.total_tokens};
 }
 
 }  // namespace lingwell

@@ -50,7 +50,8 @@ std::string po_quoted_value(std::string_view line);
 // "Content-Type: text/plain; charset=UTF-8\n".
 std::string template_header_text();
 // The header of a language catalog: Content-Type, "Language: " with the code's folder form
-// (see language_folder_name, without the check), and two plural forms with the rule n != 1.
+// (see language_folder_name, without the check), and "Plural-Forms: " with the language's
+// known rule (plural_forms.hpp), two forms with the rule n != 1 when none is known.
 std::string language_header_text(std::string_view code);
 
 // One entry: "#. " comment lines (a line end inside a comment becomes a blank), msgid, then
@@ -138,6 +139,22 @@ std::string read_po_text(const std::filesystem::path& path);
 // lines joined, an untranslated entry with an empty translation); a later entry wins.
 OrderedMap<std::string> parse_po(const std::filesystem::path& path);
 OrderedMap<std::string> parse_po_text(std::string_view text);
+
+// What a PO import takes from a file: the translation of every singular entry and the forms
+// (msgstr[0], msgstr[1], ...) of every plural entry, by msgid (a non-empty one; a later entry
+// wins; comment and obsolete lines ignored). Untranslated entries are kept, with empty texts.
+struct POImport {
+    OrderedMap<std::string> translations;
+    OrderedMap<std::vector<std::string>> plural_translations;
+};
+POImport parse_po_import(const std::filesystem::path& path);  // read as read_po_text reads
+POImport parse_po_import_text(std::string_view text);
+
+// Merges an import into a language and returns the number of entries taken. A singular entry
+// whose translation is blank, and a plural entry whose forms are all blank, are not taken, so
+// no translation the language has is emptied. A plural entry's forms replace the language's
+// plural forms of that text, and a non-blank first form its translation too.
+std::size_t merge_po_import(Language& lang, const POImport& imported);
 
 // The message mapping of a PO file: header (only from an explicit msgid ""), singular entries
 // (untranslated ones with their msgid as value), plural entries with their forms, contexts in

@@ -11,6 +11,7 @@
 #include "catalogs/catalog_build.hpp"
 #include "catalogs/catalogs.hpp"
 #include "catalogs/file_io.hpp"
+#include "catalogs/plural_forms.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
 
@@ -47,7 +48,7 @@ void append_quoted(std::string& out, std::string_view keyword, std::string_view 
 
 void append_entry(std::string& out, std::string_view msgid, std::string_view msgstr,
                   const std::vector<std::string>& comments, std::string_view msgid_plural,
-                  const std::vector<std::string>* plural_values) {
+                  const std::vector<std::string>* plural_values, std::size_t forms_count = 2) {
     for (const auto& c : comments) {
         out += "#. ";
         if (c.find_first_of("\r\n") == std::string::npos)
@@ -60,8 +61,9 @@ void append_entry(std::string& out, std::string_view msgid, std::string_view msg
     if (!msgid_plural.empty()) {
         std::size_t n = plural_values ? plural_values->size() : 0;
         append_quoted(out, "msgid_plural", msgid_plural);
-        append_quoted(out, "msgstr[0]", n > 0 ? std::string_view((*plural_values)[0]) : std::string_view());
-        append_quoted(out, "msgstr[1]", n > 1 ? std::string_view((*plural_values)[1]) : std::string_view());
+        for (std::size_t i = 0; i < forms_count; ++i)
+            append_quoted(out, "msgstr[" + std::to_string(i) + "]",
+                          i < n ? std::string_view((*plural_values)[i]) : std::string_view());
     } else {
         append_quoted(out, "msgstr", msgstr);
     }
@@ -98,8 +100,8 @@ std::string language_header_text(std::string_view code) {
     std::string folder(code);
     for (char& c : folder)
         if (c == '-') c = '_';
-    return "Content-Type: text/plain; charset=UTF-8\nLanguage: " + folder +
-           "\nPlural-Forms: nplurals=2; plural=(n != 1);\n";
+    return "Content-Type: text/plain; charset=UTF-8\nLanguage: " + folder + "\nPlural-Forms: " +
+           plural_forms_header_value(code) + "\n";
 }
 
 std::string po_entry(std::string_view msgid, std::string_view msgstr,
@@ -189,6 +191,8 @@ std::string catalog_text(std::string_view header, const std::vector<std::string>
     out.reserve(256 + strings.size() * 160);
     append_entry(out, "", header, no_comments, {}, nullptr);
     std::vector<std::string> fallback_forms(2);
+    // A language's entries carry as many forms as its rule has; a template carries two.
+    const std::size_t forms_count = lang ? static_cast<std::size_t>(plural_forms_count(lang->code)) : 2;
     for (const auto& text : strings) {
         // Only the header may use the empty msgid.
         if (text.empty()) continue;
@@ -211,7 +215,7 @@ std::string catalog_text(std::string_view header, const std::vector<std::string>
                 forms = &fallback_forms;
             }
         }
-        append_entry(out, text, "", entry_comments, plural->second, forms);
+        append_entry(out, text, "", entry_comments, plural->second, forms, forms_count);
     }
     return out;
 }
@@ -263,6 +267,7 @@ MessageCatalog catalog_for_language(const Language& lang,
             continue;
         }
         std::string_view plural_text = plural->second;
+        const auto forms_count = static_cast<std::size_t>(plural_forms_count(lang.code));
         // The singular alone is a key too: the same text may also be looked up with `_()`
         // (a plain finding, or a plural finding spliced as `_()`), and gettext keeps a plural
         // entry under the pair only.
@@ -270,24 +275,26 @@ MessageCatalog catalog_for_language(const Language& lang,
         std::vector<std::string> forms;
         const auto* list = lang.plural_translations.find(text);
         if (list && !list->empty()) {
-            forms.assign(list->begin(), list->begin() + std::min<std::size_t>(list->size(), 2));
+            forms.assign(list->begin(), list->begin() + std::min(list->size(), forms_count));
             if (!translated && !forms[0].empty()) singular = forms[0];
             catalog.insert_or_assign(text, singular);
             // Stored forms that are all empty: untranslated, left out as msgfmt leaves it out.
-            if (forms[0].empty() && (forms.size() < 2 || forms[1].empty())) continue;
-            if (forms.size() < 2) forms.emplace_back(plural_text);
+            if (std::all_of(forms.begin(), forms.end(), [](const std::string& f) { return f.empty(); })) continue;
         } else {
-            forms = {translated ? *stored : text, std::string(plural_text)};
+            forms = {translated ? *stored : text};
             catalog.insert_or_assign(text, singular);
         }
-        if (forms[0].empty()) forms[0] = text;
-        if (forms[1].empty()) forms[1] = plural_text;
+        forms.resize(std::max<std::size_t>(forms_count, 1));
+        for (std::size_t i = 0; i < forms.size(); ++i)
+            if (forms[i].empty()) forms[i] = i == 0 ? text : std::string(plural_text);
         std::string key = text;
         key += '\0';
         key += plural_text;
         std::string value = forms[0];
-        value += '\0';
-        value += forms[1];
+        for (std::size_t i = 1; i < forms.size(); ++i) {
+            value += '\0';
+            value += forms[i];
+        }
         catalog.insert_or_assign(key, std::move(value));
     }
     return catalog;

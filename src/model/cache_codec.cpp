@@ -651,22 +651,44 @@ StringFinding read_finding(Reader& r, std::optional<std::string>& error) {
     return f;
 }
 
-// A map of strings to strings (translations); `error` is set for the first non-string value.
+// The failure of a map whose keys may repeat. The generic reader keeps the last of equal keys at
+// the first one's place and then checks the values in that order, so the failure to report is
+// that of the first key, in order of first appearance, whose last value does not fit.
+class MapFailure {
+public:
+    void note(const std::string& key, std::optional<std::string> failure) {
+        by_key_.insert_or_assign(key, std::move(failure));
+    }
+    std::optional<std::string> first() const {
+        for (const auto& [key, failure] : by_key_)
+            if (failure) return failure;
+        return std::nullopt;
+    }
+
+private:
+    OrderedMap<std::optional<std::string>> by_key_;
+};
+
+// A map of strings to strings (translations); `error` is set for the first value, in the
+// generic reader's order, that is not a string.
 void read_string_map(Reader& r, OrderedMap<std::string>& out, const char* field, std::optional<std::string>& error) {
     std::string key, value;
     if (!r.begin_object()) return;
+    MapFailure failure;
     do {
         r.member_key(key);
         const char* t = r.type_at();
         if (t[0] != 's') {
             r.skip();
-            if (!error)
-                error = std::string("Cannot read a Language: the field \"") + field + "\" must be an object of strings, not " + t + ".";
+            failure.note(key, std::string("Cannot read a Language: the field \"") + field +
+                                  "\" must be an object of strings, not " + t + ".");
             continue;
         }
+        failure.note(key, std::nullopt);
         r.string(value);
         out.insert_or_assign(key, std::move(value));
     } while (r.next_member('}'));
+    if (!error) error = failure.first();
 }
 
 Language read_language(Reader& r, std::optional<std::string>& error) {
@@ -680,7 +702,7 @@ Language read_language(Reader& r, std::optional<std::string>& error) {
     static constexpr std::array<std::string_view, 4> names = {"code", "name", "translations", "plural_translations"};
     static constexpr std::array<const char*, 4> expected = {"a string", "a string", "an object of strings",
                                                             "an object of lists of strings"};
-    std::optional<std::string> unknown, inner;
+    std::optional<std::string> unknown, inner_translations, inner_plural;
     std::string key, k2;
     if (r.begin_object()) {
         do {
@@ -705,14 +727,18 @@ Language read_language(Reader& r, std::optional<std::string>& error) {
                 case 1: r.string(l.name); break;
                 case 2:
                     l.translations.clear();
-                    read_string_map(r, l.translations, "translations", inner);
+                    inner_translations.reset();
+                    read_string_map(r, l.translations, "translations", inner_translations);
                     break;
-                case 3:
+                case 3: {
                     l.plural_translations.clear();
+                    inner_plural.reset();
+                    MapFailure failure;
                     if (r.begin_object()) {
                         do {
                             r.member_key(k2);
                             std::vector<std::string> forms;
+                            std::optional<std::string> bad;
                             const char* t = r.type_at();
                             if (t[0] == 'l') {
                                 if (r.begin_array()) {
@@ -720,8 +746,8 @@ Language read_language(Reader& r, std::optional<std::string>& error) {
                                         const char* et = r.type_at();
                                         if (et[0] != 's') {
                                             r.skip();
-                                            if (!inner)
-                                                inner = std::string("Cannot read a Language: the field \"plural_translations\" must be an object of lists of strings, not ") + et + ".";
+                                            if (!bad)
+                                                bad = std::string("Cannot read a Language: the field \"plural_translations\" must be an object of lists of strings, not ") + et + ".";
                                             continue;
                                         }
                                         r.string(forms.emplace_back());
@@ -729,13 +755,15 @@ Language read_language(Reader& r, std::optional<std::string>& error) {
                                 }
                             } else {
                                 r.skip();
-                                if (!inner)
-                                    inner = std::string("Cannot read a Language: the field \"plural_translations\" must be an object of lists of strings, not ") + t + ".";
+                                bad = std::string("Cannot read a Language: the field \"plural_translations\" must be an object of lists of strings, not ") + t + ".";
                             }
+                            failure.note(k2, std::move(bad));
                             l.plural_translations.insert_or_assign(k2, std::move(forms));
                         } while (r.next_member('}'));
                     }
+                    inner_plural = failure.first();
                     break;
+                }
             }
         } while (r.next_member('}'));
     }
@@ -754,8 +782,13 @@ Language read_language(Reader& r, std::optional<std::string>& error) {
                     ", not " + slots[i].found + ".";
             return l;
         }
+        // The generic reader reads the translations whole before it looks at the plural ones.
+        if (i == 2 && inner_translations) {
+            error = inner_translations;
+            return l;
+        }
     }
-    if (inner) error = inner;
+    if (inner_plural) error = inner_plural;
     return l;
 }
 
@@ -793,18 +826,21 @@ void read(std::string_view text, ProjectState& state) {
                         continue;
                     }
                     if (r.begin_object()) {
+                        MapFailure failure;
                         do {
                             r.member_key(value);
                             const char* vt = r.type_at();
                             if (vt[0] != 's') {
                                 r.skip();
-                                if (!files_error)
-                                    files_error = std::string(PREFIX) + "the source text of \"" + value + "\" is " + vt + ", not a string";
+                                failure.note(value, std::string(PREFIX) + "the source text of \"" + value + "\" is " +
+                                                        vt + ", not a string");
                                 continue;
                             }
+                            failure.note(value, std::nullopt);
                             std::string& slot = files[value];
                             r.string(slot);
                         } while (r.next_member('}'));
+                        files_error = failure.first();
                     }
                 } else if (key == "findings") {
                     findings.clear();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lingwell::output {
 
@@ -18,6 +19,21 @@ void write_text_file(const std::filesystem::path& path, std::string_view text);
 // the new folder `to`, whose parent must exist. Fails without copying when `to` exists.
 // Throws lingwell::Error.
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Makes the existing folder `to` a copy of the folder `from`: entries whose name `skip` accepts
+// left out at every depth, symbolic links copied as links (never followed, in either tree),
+// files whose size and modification time already match left as they are, other files copied
+// with their times, and every entry of `to` without a counterpart removed. The relative paths
+// of `overlay` (files the caller writes next) are not copied. No write goes through a link
+// found in `to`: a link where a folder or file belongs is removed first. Throws lingwell::Error.
+void sync_tree(const std::filesystem::path& from, const std::filesystem::path& to,
+               const std::function<bool(std::string_view name)>& skip,
+               const std::vector<std::filesystem::path>& overlay);
+
+// The path of `rel` below `root`, ready for writing a file without following a link: every
+// folder on the way created, or replaced by a real folder where a link or a file stands; a link
+// or folder at the file's own place removed. `root` itself must be a real folder.
+std::filesystem::path prepare_write_target(const std::filesystem::path& root, const std::filesystem::path& rel);
 
 // The local time as "%Y%m%d-%H%M%S".
 std::string local_timestamp();

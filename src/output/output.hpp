@@ -113,11 +113,17 @@ std::string unified_diff_for_file(std::string_view rel_path, std::string_view be
 // The diffs of every changed source joined by a line feed, or the translated "No changes.".
 std::string build_full_diff(const ProjectState& state);
 
-// Writes every generated source and the catalogs into the state's output folder (backing up an
-// existing one first), records it as `last_output_dir`, saves the review cache and returns the
-// folder. Nothing is written when a relative path is unsafe, a span cannot be spliced, or the
-// output folder overlaps the project folder.
-std::filesystem::path write_generated_project(ProjectState& state);
+// Writes the generated project into `output_dir`, by default the state's output folder
+// (backing up an existing one into the state's backup folder first): in folder mode a copy of
+// the whole project folder (the folders discovery skips left out, symbolic links copied as
+// links, unchanged files not copied again), then every generated source and the catalogs over
+// it; in single-file mode the one generated source and the catalogs. No write goes through a
+// symbolic link inside the output folder, and an output folder that is a link is refused.
+// Records the folder as `last_output_dir`, saves the review cache and returns the folder.
+// Nothing is written when a relative path is unsafe, a span cannot be spliced, or the output
+// folder overlaps the project folder.
+std::filesystem::path write_generated_project(ProjectState& state,
+                                              const std::optional<std::filesystem::path>& output_dir = std::nullopt);
 
 // Copies the output folder into a new time-stamped folder of the backup root and returns it;
 // none when there is no output folder.

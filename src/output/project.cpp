@@ -12,6 +12,7 @@
 #include "model/project_state.hpp"
 #include "output/files.hpp"
 #include "output/output.hpp"
+#include "scanner/scanner.hpp"
 #include "text/unicode.hpp"
 
 namespace fs = std::filesystem;
@@ -43,9 +44,33 @@ void check_state_paths(const ProjectState& state) {
     for (const auto& [code, lang] : state.languages) catalogs::language_folder_name(code);
 }
 
+// A link in the output's place would send every write of the copy to wherever it points.
+void check_output_not_a_link(const fs::path& out) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(out, ec)))
+        throw Error("The output folder " + path_text(out) +
+                    " is a symbolic link: nothing is written through it. Remove the link and apply again.");
+}
+
+bool is_skipped_folder_name(std::string_view name) {
+    return std::find(scanner::SKIP_DIRS.begin(), scanner::SKIP_DIRS.end(), name) != scanner::SKIP_DIRS.end();
+}
+
+// The catalog files the export writes, made safe to write: no link on the way or in place.
+void prepare_catalog_targets(const fs::path& out, const OrderedMap<Language>& languages) {
+    prepare_write_target(out, fs::path("locale") / "messages.pot");
+    for (const auto& [code, lang] : languages) {
+        const std::string folder = catalogs::language_folder_name(lang.code);
+        const fs::path dir = fs::path("locale") / path_from_text(folder) / "LC_MESSAGES";
+        prepare_write_target(out, dir / "messages.po");
+        prepare_write_target(out, dir / "messages.mo");
+    }
+}
+
 bool is_restore_candidate(const fs::directory_entry& entry) {
     std::error_code ec;
-    if (!entry.is_directory(ec)) return false;
+    // A link among the backups is not a backup this program made: it is never read from.
+    if (!entry.is_directory(ec) || entry.is_symlink(ec)) return false;
     std::string name = path_text(entry.path().filename());
     return name.rfind(kReplacedOutputPrefix, 0) != 0;
 }
@@ -75,6 +100,16 @@ fs::path unused_name(const fs::path& parent, const std::string& stem) {
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
     fs::remove_all(p, ec);
+}
+
+fs::path backup_folder(const ProjectState& state, const fs::path& out) {
+    std::error_code ec;
+    fs::path root = state.backup_dir();
+    fs::create_directories(root, ec);
+    if (ec) throw Error("Could not create " + path_text(root) + ": " + ec.message());
+    fs::path backup = root / path_from_text("output-" + local_timestamp());
+    copy_tree(out, backup);
+    return backup;
 }
 
 }  // namespace
@@ -122,23 +157,30 @@ std::string build_full_diff(const ProjectState& state) {
     return any ? out : _("No changes.");
 }
 
-fs::path write_generated_project(ProjectState& state) {
-    fs::path out = state.output_dir();
+fs::path write_generated_project(ProjectState& state, const std::optional<fs::path>& output_dir) {
+    fs::path out = output_dir ? *output_dir : state.output_dir();
     // Everything that can refuse the write does so before the old output is touched.
     check_state_paths(state);
     check_output_apart_from_project(state, out);
     OrderedMap<std::string> generated = build_generated_files(state);
 
+    check_output_not_a_link(out);
+
     std::error_code ec;
-    if (fs::exists(out, ec)) backup_existing_output(state);
+    if (fs::exists(out, ec)) backup_folder(state, out);
     fs::create_directories(out, ec);
     if (ec) throw Error("Could not create " + path_text(out) + ": " + ec.message());
-    for (const auto& [rel, text] : generated) {
-        fs::path target = out / path_from_text(rel);
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) throw Error("Could not create " + path_text(target.parent_path()) + ": " + ec.message());
-        write_text_file(target, text);
+    // The whole project folder, so data files, icons and extension modules travel with the
+    // rewritten modules. Files already in the output with the same size and modification time
+    // are not copied again, which keeps a repeated apply of a large project quick.
+    if (!state.single_file_mode && state.root_path && fs::is_directory(*state.root_path, ec)) {
+        std::vector<fs::path> overlay;
+        overlay.reserve(generated.size());
+        for (const auto& [rel, text] : generated) overlay.push_back(path_from_text(rel));
+        sync_tree(*state.root_path, out, is_skipped_folder_name, overlay);
     }
+    for (const auto& [rel, text] : generated) write_text_file(prepare_write_target(out, path_from_text(rel)), text);
+    prepare_catalog_targets(out, state.languages);
     catalogs::export_gettext_catalogs(out, state.languages, catalogs::unique_enabled_strings(state.findings),
                                       catalogs::unique_plural_pairs(state.findings), &state.findings);
     state.last_output_dir = out;
@@ -150,12 +192,7 @@ std::optional<fs::path> backup_existing_output(const ProjectState& state) {
     fs::path out = state.output_dir();
     std::error_code ec;
     if (!fs::exists(out, ec)) return std::nullopt;
-    fs::path root = state.backup_dir();
-    fs::create_directories(root, ec);
-    if (ec) throw Error("Could not create " + path_text(root) + ": " + ec.message());
-    fs::path backup = root / path_from_text("output-" + local_timestamp());
-    copy_tree(out, backup);
-    return backup;
+    return backup_folder(state, out);
 }
 
 std::optional<fs::path> restore_latest_backup(const ProjectState& state) {

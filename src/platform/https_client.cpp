@@ -23,6 +23,14 @@ struct EasyDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// How often a transfer looks at its cancel flag and idle clock while nothing arrives. libcurl's
+// easy interface calls the progress function only about once a second when idle, too slow for
+// Cancel and for closing the window.
+constexpr int kPollMilliseconds = 50;
 
 struct Transfer {
     HttpsResponse response;
@@ -82,8 +90,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 }
 
 // Ends the transfer when no byte has moved for the idle time-out. libcurl's own low-speed check
-// averages over several seconds, so after the request goes out it would let a silent server
-// hold the call for that much longer; this check counts from the last byte itself.
+// is not used beside it: it averages over its window, so a reply that trickles in slower than
+// its limit would fail although no single wait came near the time-out.
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
     if (cancel_requested(t->cancel)) {
@@ -108,6 +116,43 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
         return 1;
     }
     return 0;
+}
+
+// Runs the transfer on a multi handle of its own, so the flag and the idle clock are looked at
+// every kPollMilliseconds even while the server is silent.
+CURLcode perform(CURL* c, Transfer& t) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    CURLM* m = multi.get();
+    if (curl_multi_add_handle(m, c) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            result = CURLE_RECV_ERROR;
+            while (CURLMsg* msg = curl_multi_info_read(m, &left))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) result = msg->data.result;
+            break;
+        }
+        if (curl_multi_poll(m, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        curl_off_t dl = 0, ul = 0;
+        curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &dl);
+        curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &ul);
+        if (on_progress(&t, 0, dl, 0, ul) != 0) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+    }
+    curl_multi_remove_handle(m, c);
+    return result;
 }
 
 bool has_control_char(std::string_view s) {
@@ -177,7 +222,25 @@ HttpStatusError::HttpStatusError(long status, std::string reason, std::string ur
       reason_(std::move(reason)),
       url_(std::move(url)) {}
 
+HttpRedirectError::HttpRedirectError(long status, std::string reason, std::string location, std::string url)
+    : HttpsError("The server answered the request to " + url + " with a redirect (" + std::to_string(status) +
+                 (reason.empty() ? std::string() : " " + reason) + ") to " +
+                 (location.empty() ? std::string("no Location") : "Location: " + location) +
+                 ". Redirects are not followed: check the provider's address."),
+      status_(status),
+      location_(std::move(location)) {}
+
 void raise_for_status(const HttpsResponse& response, const std::string& url) {
+    if (response.status >= 300 && response.status <= 399) {
+        std::string location;
+        for (const auto& [name, value] : response.headers) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+            if (lower == "location") location = value;
+        }
+        throw HttpRedirectError(response.status, response.reason, std::move(location), url);
+    }
     if (response.status >= 400 && response.status <= 599)
         throw HttpStatusError(response.status, response.reason, url);
 }
@@ -219,8 +282,6 @@ HttpsResponse https_post(const std::string& url, const HttpHeaders& headers, std
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     std::string ca_blob;
-    const long idle_seconds =
-        std::max<long>(1, static_cast<long>((options.idle_timeout.count() + 999) / 1000));
 
     set_or_throw(curl_easy_setopt(c, CURLOPT_URL, url.c_str()), url);
     set_or_throw(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https"), url);
@@ -238,8 +299,6 @@ HttpsResponse https_post(const std::string& url, const HttpHeaders& headers, std
     set_or_throw(curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""), url);
     set_or_throw(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count())),
                  url);
-    set_or_throw(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L), url);
-    set_or_throw(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idle_seconds), url);
     set_or_throw(curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_reply_bytes)),
                  url);
     set_or_throw(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body), url);
@@ -268,7 +327,7 @@ HttpsResponse https_post(const std::string& url, const HttpHeaders& headers, std
     }
 
     if (cancel_requested(options.cancel)) throw Cancelled();
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = perform(c, t);
     if (rc != CURLE_OK && t.cancelled) throw Cancelled();
     if (rc != CURLE_OK) throw HttpsError(failure_text(rc, t, errbuf, url, options));
     long status = 0;

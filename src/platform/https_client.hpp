@@ -62,13 +62,27 @@ private:
     std::string url_;
 };
 
+// A reply status from 300 to 399, which is never followed: what() says that the server answered
+// with a redirect and gives the status and the Location header ("no Location" without one).
+class HttpRedirectError : public HttpsError {
+public:
+    HttpRedirectError(long status, std::string reason, std::string location, std::string url);
+    long status() const { return status_; }
+    const std::string& location() const { return location_; }
+
+private:
+    long status_;
+    std::string location_;
+};
+
 // POSTs `body` to the https `url` with `headers` sent in the given order (names and values
 // must hold no line end; a header with an empty value is sent as such). Returns the reply of
 // any status; redirects are not followed. Throws HttpsError, or Cancelled once options.cancel is set.
 HttpsResponse https_post(const std::string& url, const HttpHeaders& headers, std::string_view body,
                          const HttpsOptions& options = {});
 
-// Throws HttpStatusError for a status from 400 to 599; otherwise does nothing.
+// Throws HttpRedirectError for a status from 300 to 399, HttpStatusError for one from 400 to
+// 599; otherwise does nothing.
 void raise_for_status(const HttpsResponse& response, const std::string& url);
 
 }  // namespace lingwell::platform

@@ -79,7 +79,15 @@ std::vector<std::string> validate_translation(std::string_view source, std::stri
         if (!s.count(p)) extra.insert(p);
     if (!missing.empty()) warnings.push_back(_("missing placeholders: ") + joined(missing));
     if (!extra.empty()) warnings.push_back(_("extra placeholders: ") + joined(extra));
-    if (text::strip(translated).empty()) warnings.push_back(_("empty translation"));
+    if (text::strip(translated).empty()) {
+        warnings.push_back(_("empty translation"));
+        return warnings;
+    }
+    // GNU msgfmt --check refuses a catalog whose msgid and msgstr differ in this.
+    if (source.starts_with('\n') != translated.starts_with('\n'))
+        warnings.push_back(_("the translation and the text differ in a leading line feed"));
+    if (source.ends_with('\n') != translated.ends_with('\n'))
+        warnings.push_back(_("the translation and the text differ in a trailing line feed"));
     return warnings;
 }
 

@@ -108,7 +108,8 @@ bool is_probably_translatable(std::string_view text);
 std::set<std::string> extract_placeholders(std::string_view text);
 // "replacement may have lost placeholders", then "plural candidate; review ngettext suggestion".
 std::vector<std::string> validate_finding(const StringFinding& finding);
-// "missing placeholders: ...", "extra placeholders: ...", "empty translation".
+// "missing placeholders: ...", "extra placeholders: ...", "empty translation", else a
+// leading and a trailing line-feed difference between the text and its translation.
 std::vector<std::string> validate_translation(std::string_view source, std::string_view translated);
 
 // ---------------------------------------------------------------------------------------------

@@ -134,8 +134,13 @@ inline bool parse_special_byte(unsigned char c) { return c == '"' || c == '\\' |
 inline bool dump_special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x7F; }
 
 double parse_double_c_locale(const std::string& text) {
+#ifdef _WIN32
+    static const _locale_t c_locale = _create_locale(LC_ALL, "C");
+    return _strtod_l(text.c_str(), nullptr, c_locale);
+#else
     static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return strtod_l(text.c_str(), nullptr, c_locale);
+#endif
 }
 
 class Parser {

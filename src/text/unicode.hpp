@@ -3,12 +3,19 @@
 // Text is generalised UTF-8 (lone surrogates allowed); a byte that is not UTF-8 counts as U+FFFD.
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/utf8.hpp"
+
+// Windows' C library defines isascii as a macro, which would rewrite the str method of that
+// name below; <cctype> is included first so that no later include brings the macro back.
+#ifdef isascii
+#undef isascii
+#endif
 
 namespace lingwell::text {
 

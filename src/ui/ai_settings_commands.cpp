@@ -1,6 +1,7 @@
 // The AI settings commands of the main window, which the catalog editor uses too: showing the
 // AI settings dialog and storing its result, and making sure a provider and key are set before
 // a translation starts.
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,8 @@ std::string settings_provider(const Settings& settings) {
 
 // Shows the dialog over `parent` filled from `settings` and the key stored for its provider;
 // on OK stores provider and model in `settings` and settings.json, and the key (when one was
-// typed or kept) under the provider chosen in the dialog. Returns whether the user confirmed.
+// typed or kept) under the provider chosen in the dialog; each failure is reported with its
+// reason. Returns whether the user confirmed and settings.json was written.
 bool run_settings_dialog(wxWindow* parent, Settings& settings) {
     Settings input = settings;
     input.insert_or_assign("api_key", json::Value(get_api_key(settings_provider(settings))));
@@ -35,13 +37,16 @@ bool run_settings_dialog(wxWindow* parent, Settings& settings) {
     settings.erase("api_key");
     settings.insert_or_assign("ai_provider", json::Value(values.provider));
     settings.insert_or_assign("model", json::Value(values.model));
-    save_settings(settings);
-    if (!values.api_key.empty() && !set_api_key(values.provider, values.api_key)) {
-        wxMessageBox(tr("The API key was not stored: the system's credential store is unavailable or refused it. "
-                        "The provider and model were saved."),
-                     tr("API key not stored"), wxOK | wxICON_ERROR);
+    bool saved = true;
+    try {
+        save_settings(settings);
+    } catch (const std::exception& failure) {
+        wxMessageBox(wx(failure.what()), tr("AI settings were not saved"), wxOK | wxICON_ERROR);
+        saved = false;
     }
-    return true;
+    // The key lives in the credential store, apart from settings.json: it is stored either way.
+    if (!values.api_key.empty() && !set_api_key(values.provider, values.api_key)) report_api_key_not_stored();
+    return saved;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window's construction, screen switching, deferred calls and its one worker thread.
 #include "ui/frame.hpp"
 
+#include <chrono>
 #include <iostream>
 #include <vector>
 
@@ -41,6 +42,7 @@ LingwellFrame::LingwellFrame()
 
 LingwellFrame::~LingwellFrame() {
     abandoned_->store(true);
+    cancel_->store(true);
     join_worker();
 }
 
@@ -104,6 +106,16 @@ void LingwellFrame::post(std::function<void()> fn) {
 }
 
 bool LingwellFrame::refuse_while_busy() {
+    if (operation_running_ && cancel_->load()) {
+        // A cancelled operation stops at its next check, well within this wait, unless a call
+        // that cannot be interrupted holds it (a file that does not answer).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!worker_done_->load() && std::chrono::steady_clock::now() < deadline) wxMilliSleep(10);
+        if (worker_done_->load()) {
+            join_worker();
+            operation_running_ = false;
+        }
+    }
     if (!operation_running_) return false;
     wxMessageBox(tr("Another operation is still running. Try again when it has finished."), tr("Please wait"),
                  wxOK | wxICON_INFORMATION);
@@ -112,16 +124,21 @@ bool LingwellFrame::refuse_while_busy() {
 
 bool LingwellFrame::start_operation(std::function<void(BackgroundOperation&)> work) {
     if (operation_running_ || abandoned_->load()) return false;
-    // The previous worker has run its completion; its thread is at its very end.
+    // The previous worker has run its completion (or, cancelled, has ended); its thread is at
+    // its very end.
     join_worker();
     const std::uint64_t serial = ++operation_serial_;
     operation_running_ = true;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    worker_done_ = std::make_shared<std::atomic<bool>>(false);
     try {
-        worker_ = std::thread([this, abandoned = abandoned_, serial, work = std::move(work)] {
-            BackgroundOperation operation(*this, abandoned, serial);
+        worker_ = std::thread([this, abandoned = abandoned_, cancel = cancel_, done = worker_done_, serial,
+                               work = std::move(work)] {
+            BackgroundOperation operation(*this, abandoned, cancel, serial);
             run_contained([&] { work(operation); });
             // Also when the worker never posted its completion (a failure it did not catch).
             post([this, serial] { finish_operation(serial); });
+            done->store(true);
         });
     } catch (...) {
         operation_running_ = false;
@@ -134,13 +151,24 @@ void LingwellFrame::finish_operation(std::uint64_t serial) {
     if (serial == operation_serial_) operation_running_ = false;
 }
 
+void LingwellFrame::cancel_operation() { cancel_->store(true); }
+
 void LingwellFrame::join_worker() {
     if (worker_.joinable()) worker_.join();
 }
 
 void LingwellFrame::on_close(wxCloseEvent& event) {
-    // Posted calls are dropped from now on; a running worker is told and waited for, so no
-    // write it has begun is cut off half-way. The window disappears at once all the same.
+    // A running operation is cancelled first, so the project stays still while the user
+    // answers; the cancelled worker only finishes its current step.
+    const bool was_running = operation_running_ && !cancel_->load();
+    cancel_->store(true);
+    if (event.CanVeto() && !confirm_close()) {
+        if (was_running) (this->*progress_back_)();
+        event.Veto();
+        return;
+    }
+    // Posted calls are dropped from now on; the worker is waited for, so no write it has begun
+    // is cut off half-way. The window disappears at once all the same.
     abandoned_->store(true);
     if (worker_.joinable()) {
         Hide();
@@ -173,11 +201,17 @@ wxWindow* LingwellFrame::resolve_window(std::uint64_t ticket) {
     return window;
 }
 
-void BackgroundOperation::post(std::function<void()> step) { frame_.post(std::move(step)); }
+// The cancel flag is read when a step runs, not when it is posted: a Cancel pressed while the
+// step waits in the queue still drops it.
+void BackgroundOperation::post(std::function<void()> step) {
+    frame_.post([cancel = cancel_, step = std::move(step)] {
+        if (!cancel->load()) step();
+    });
+}
 
 void BackgroundOperation::set_gauge(WidgetRef<wxGauge> gauge, int value) {
     LingwellFrame* frame = &frame_;
-    frame_.post([frame, gauge, value] {
+    post([frame, gauge, value] {
         if (wxGauge* target = frame->resolve(gauge)) target->SetValue(value);
     });
 }
@@ -185,9 +219,9 @@ void BackgroundOperation::set_gauge(WidgetRef<wxGauge> gauge, int value) {
 void BackgroundOperation::complete(std::function<void()> steps) {
     LingwellFrame* frame = &frame_;
     const std::uint64_t serial = serial_;
-    frame_.post([frame, serial, steps = std::move(steps)] {
+    frame_.post([frame, serial, cancel = cancel_, steps = std::move(steps)] {
         frame->finish_operation(serial);
-        steps();
+        if (!cancel->load()) steps();
     });
 }
 

@@ -12,9 +12,11 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -78,7 +80,10 @@ public:
 
     // --- Screens (one source file each) ---
     void show_load_screen();                                 // load_screen.cpp
-    AccessibleGauge* show_progress_screen(const wxString& title);  // progress_screen.cpp
+    // progress_screen.cpp. Its Cancel stops the running operation and shows `back`, the screen
+    // the operation was started from.
+    AccessibleGauge* show_progress_screen(const wxString& title,
+                                          void (LingwellFrame::*back)() = &LingwellFrame::show_load_screen);
 
     // --- Load screen commands ---
     void on_load_file(wxCommandEvent& event);       // project_loading.cpp
@@ -90,13 +95,18 @@ public:
     // True from the start of an operation until its completion has begun to run (also after
     // Cancel on the progress screen).
     bool operation_running() const { return operation_running_; }
-    // For the commands that must not start a second operation (load, restore): true, after
-    // telling the user, when an operation is still running.
+    // For the commands that start an operation or must not run beside one (load, restore,
+    // rescan, apply, AI run): true, after telling the user, when an operation is still running.
+    // A cancelled one is given a moment to end first.
     bool refuse_while_busy();
     // Starts `work` on the window's worker thread and returns at once. The caller has shown
     // the progress screen. Refused (false) while another operation is running. A failure that
     // `work` does not catch goes to standard error only.
     bool start_operation(std::function<void(BackgroundOperation&)> work);
+
+    // Stops the running operation: it stops at its next check (the HTTPS exchange in flight is
+    // aborted, a scan stops between files), saves nothing, and nothing it posts is shown.
+    void cancel_operation();
 
     // Deferred call on the user-interface thread with the failure rule of every handler: an
     // uncaught failure ends the call only (its text to standard error). Dropped once the
@@ -213,9 +223,25 @@ public:
 
     // --- AI translation run (ai_run.cpp) ---
     void on_ai_translate(wxCommandEvent& event);
+    // What an AI run brought back: translations, and the forms of plural texts.
+    struct AIRunResult {
+        OrderedMap<std::string> translations;
+        OrderedMap<std::vector<std::string>> plural_translations;
+    };
+    // Stores it into the language `code`, if it still exists; plural forms fill empty forms only.
+    void take_ai_translations(const std::string& code, const AIRunResult& result);
 
     // --- Save project (save_project.cpp) ---
     void on_save_project(wxCommandEvent& event);
+
+    // --- Unsaved review work (unsaved_changes.cpp) ---
+    // Takes the findings and languages as the review cache now holds them (after a load or a
+    // save); the close question compares against them.
+    void mark_saved();
+    bool has_unsaved_changes() const;
+    // Asks whether to save unsaved findings and translations before the window closes; false
+    // when the user chose Cancel or the save failed (the window stays).
+    bool confirm_close();
 
 private:
     friend class BackgroundOperation;
@@ -228,11 +254,28 @@ private:
 
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
+    // The running operation's own cancel flag; a fresh one for each operation.
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    // Set by the running operation's thread as its last step.
+    std::shared_ptr<std::atomic<bool>> worker_done_ = std::make_shared<std::atomic<bool>>(true);
+    // The screen the progress screen's operation was started from.
+    void (LingwellFrame::*progress_back_)() = &LingwellFrame::show_load_screen;
+    std::vector<StringFinding> saved_findings_;
+    OrderedMap<Language> saved_languages_;
     bool operation_running_ = false;
     std::uint64_t operation_serial_ = 0;
     std::uint64_t next_ticket_ = 1;
     std::unordered_map<std::uint64_t, wxWeakRef<wxWindow>> tracked_;
 };
+
+// How many plural forms a catalog of the language `code` has: its Plural-Forms rule's count
+// where one is known, two otherwise.
+std::size_t plural_form_count(std::string_view code);
+// The plural text of each singular that an enabled plural finding gives, the first one met.
+OrderedMap<std::string> plural_texts_by_singular(const std::vector<StringFinding>& findings);
+// The plural forms stored for `english`, as the catalog writers read them: the list when there
+// is one, else the singular translation followed by empty forms; at least `count` forms.
+std::vector<std::string> stored_forms(const Language& language, const std::string& english, std::size_t count);
 
 // Runs `fn` and reports any failure it raises on standard error, as the event loop does for
 // handlers; for posted calls and worker bodies.

@@ -1,6 +1,7 @@
 // The languages screen's commands: add, open, rename and delete a language, its pop-up menu,
 // and the import of a PO file's translations into the selected language.
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -22,16 +23,13 @@ namespace lingwell::ui {
 
 namespace {
 
-// Whether `code` may name a language of `languages` other than `except`: a usable catalog
-// folder name that no other language's catalog folder already has (pt-BR and pt_BR share one).
-// Tells the user why not.
-bool code_is_free(const OrderedMap<Language>& languages, const std::string& code, const Language* except) {
-    if (!is_valid_language_code(code)) {
-        wxMessageBox(tr("The language code must be one folder name made of letters, digits, \"_\", \"@\", \".\" and "
-                        "\"-\", such as de or pt_BR."),
-                     tr("Language"), wxOK | wxICON_ERROR);
-        return false;
-    }
+// Why `code` may not name a language of `languages` other than `except`, or "": it must be a
+// usable catalog folder name that no other language's catalog folder already has (pt-BR and
+// pt_BR share one).
+std::string code_refusal(const OrderedMap<Language>& languages, const std::string& code, const Language* except) {
+    if (!is_valid_language_code(code))
+        return lingwell::_("The language code must be one folder name made of letters, digits, \"_\", \"@\", \".\" and "
+                           "\"-\", such as de or pt_BR.");
     const std::string folder = catalogs::language_folder_name(code);
     for (const auto& [key, language] : languages) {
         if (&language == except) continue;
@@ -41,14 +39,19 @@ bool code_is_free(const OrderedMap<Language>& languages, const std::string& code
         } catch (const std::exception&) {
             other = language.code;
         }
-        if (other == folder || language.code == code) {
-            wxMessageBox(wx(fill_placeholder(lingwell::_("The project already has a language with the code {code}."),
-                                             "{code}", language.code)),
-                         tr("Language"), wxOK | wxICON_ERROR);
-            return false;
-        }
+        if (other == folder || language.code == code)
+            return fill_placeholder(lingwell::_("The project already has a language with the code {code}."), "{code}",
+                                    language.code);
     }
-    return true;
+    return {};
+}
+
+// The same check, telling the user why not.
+bool code_is_free(const OrderedMap<Language>& languages, const std::string& code, const Language* except) {
+    const std::string refusal = code_refusal(languages, code, except);
+    if (refusal.empty()) return true;
+    wxMessageBox(wx(refusal), tr("Language"), wxOK | wxICON_ERROR);
+    return false;
 }
 
 }  // namespace
@@ -58,6 +61,7 @@ void LingwellFrame::on_add_language(wxCommandEvent&) {
     int result = wxID_CANCEL;
     {
         AddLanguageDialog dialog(this);
+        dialog.code_refusal = [this](const std::string& code) { return code_refusal(state->languages, code, nullptr); };
         result = dialog.ShowModal();
         values = dialog.values();
     }
@@ -92,6 +96,10 @@ void LingwellFrame::on_rename_language(wxCommandEvent&) {
     int result = wxID_CANCEL;
     {
         AddLanguageDialog dialog(this, language->code, language->name);
+        const std::string renamed = language->code;
+        dialog.code_refusal = [this, renamed](const std::string& code) {
+            return code_refusal(state->languages, code, state->languages.find(renamed));
+        };
         result = dialog.ShowModal();
         values = dialog.values();
     }
@@ -114,7 +122,9 @@ void LingwellFrame::on_rename_language(wxCommandEvent&) {
 void LingwellFrame::on_delete_language(wxCommandEvent&) {
     Language* language = selected_language();
     if (language == nullptr) return;
-    if (wxMessageBox(tr("Delete this language?"), tr("Confirm"), wxYES_NO | wxICON_QUESTION) != wxYES) return;
+    // No is the default: Enter must not delete a language's translations.
+    const wxString question = tr("Delete this language?") + wx("\n\n" + language->code + ": " + language->name);
+    if (wxMessageBox(question, tr("Confirm"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES) return;
     const std::vector<std::size_t> place = lang_list->selected_rows();
     state->languages.erase(language->code);
     populate_languages();
@@ -137,19 +147,31 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
         remember_chooser_folder(chooser.GetPath(), false);
         chosen = chooser.GetPath();
     }
-    const OrderedMap<std::string> imported = catalogs::parse_po(platform::path_from_utf8(utf8(chosen)));
+    catalogs::POImport imported;
+    try {
+        imported = catalogs::parse_po_import(platform::path_from_utf8(utf8(chosen)));
+    } catch (const std::exception& e) {
+        // Unreadable, or not UTF-8: the language is left as it was.
+        wxMessageBox(wx(e.what()), tr("Import failed"), wxOK | wxICON_ERROR);
+        return;
+    }
     // The chooser ran a modal loop; look the language up again.
     language = state->languages.find(code);
     if (language == nullptr) return;
     // Entries the file leaves untranslated would empty translations the language has: they
-    // are not taken, nor counted.
-    std::size_t taken = 0;
-    for (const auto& [english, translation] : imported) {
-        if (text::strip(translation).empty()) continue;
-        language->translations.insert_or_assign(english, translation);
-        ++taken;
+    // are not taken, nor counted. Plural entries bring all their forms.
+    const std::size_t taken = catalogs::merge_po_import(*language, imported);
+    try {
+        state->save();
+    } catch (const std::exception& e) {
+        // The imported translations stay in the window, unsaved; Save can try again.
+        wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations, but the project was not saved:"),
+                                         "{value}", std::to_string(taken)) +
+                        "\n" + e.what()),
+                     tr("Save failed"), wxOK | wxICON_ERROR);
+        return;
     }
-    state->save();
+    mark_saved();
     wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations."), "{value}", std::to_string(taken))),
                  tr("Imported"), wxOK | wxICON_INFORMATION);
 }

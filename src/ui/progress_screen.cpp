@@ -7,16 +7,20 @@
 
 namespace lingwell::ui {
 
-AccessibleGauge* LingwellFrame::show_progress_screen(const wxString& title) {
+AccessibleGauge* LingwellFrame::show_progress_screen(const wxString& title, void (LingwellFrame::*back)()) {
     clear();
+    progress_back_ = back;
     auto* heading = new wxStaticText(panel, wxID_ANY, title);
     auto* gauge = new AccessibleGauge(panel, wxID_ANY, 100);
     auto* cancel = new wxButton(panel, wxID_ANY, tr("Cancel"));
     set_name(gauge, title + wxString::FromUTF8(" progress"));
     set_name(cancel, cancel->GetLabel());
-    // Cancel only leaves the screen: the operation runs on, its gauge values are dropped, and
-    // its completion still shows its message and its next screen.
-    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { show_load_screen(); });
+    // The operation stops and nothing it would still show follows; the user is back where the
+    // operation started.
+    cancel->Bind(wxEVT_BUTTON, [this, back](wxCommandEvent&) {
+        cancel_operation();
+        (this->*back)();
+    });
     sizer->Add(heading, 0, wxALL, 12);
     sizer->Add(gauge, 0, wxALL | wxEXPAND, 8);
     sizer->Add(cancel, 0, wxALL | wxEXPAND, 8);

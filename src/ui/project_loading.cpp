@@ -36,13 +36,15 @@ struct LoadRequest {
     bool keep_cache_languages = false;
 };
 
-// Yes/No/Cancel question with no parent; wxYES, wxNO or wxCANCEL.
-int ask(const char* text, const char* caption) {
-    return wxMessageBox(tr(text), tr(caption), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+// Yes/No/Cancel question with no parent; wxYES, wxNO or wxCANCEL. `default_button` is
+// wxYES_DEFAULT or wxNO_DEFAULT: the answer Enter gives.
+int ask(const char* text, const char* caption, long default_button = wxYES_DEFAULT) {
+    return wxMessageBox(tr(text), tr(caption), wxYES_NO | wxCANCEL | default_button | wxICON_QUESTION);
 }
 
-// The load worker's body, on its own thread: fills `fresh` from the cache or a scan.
-void load_into(ProjectState& fresh, const LoadRequest& request) {
+// The load worker's body, on its own thread: fills `fresh` from the cache or a scan, which
+// stops between files once `cancel` is set.
+void load_into(ProjectState& fresh, const LoadRequest& request, CancelFlag cancel) {
     if (request.use_cache) {
         if (!fresh.load_for_root(request.path, request.single_file_mode))
             throw Error(lingwell::_("The saved review cache could not be loaded. Try rescanning the source files."));
@@ -62,7 +64,8 @@ void load_into(ProjectState& fresh, const LoadRequest& request) {
         }
     }
     scanner::ProjectScanResult scanned =
-        scanner::scan_project(request.path, request.single_file_mode, request.wrapped_only);
+        scanner::scan_project(request.path, request.single_file_mode, request.wrapped_only,
+                              scanner::host_path_rules(), cancel);
     fresh.files = std::move(scanned.files);
     fresh.findings = std::move(scanned.findings);
 }
@@ -129,20 +132,6 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
     LoadRequest request{path, single_file_mode};
     bool cache_damaged = false;
     if (!report_damaged_cache(path, single_file_mode, cache_damaged)) return;
-    try {
-        if (scanner::source_has_wrapped_gettext(path, single_file_mode)) {
-            const int answer = ask(
-                "I detect you have already got wrapped gettext strings. How do you want to load this project?\n\n"
-                "Yes: diff already applied; extract wrapped strings only for POT/PO work.\n"
-                "No: normal scan; look for additional unwrapped strings too.\nCancel: stop loading.",
-                N_("Wrapped strings detected"));
-            if (answer == wxCANCEL) return;
-            request.wrapped_only = answer == wxYES;
-        }
-    } catch (const std::exception&) {
-        request.wrapped_only = false;
-    }
-
     ProjectState cache_probe;
     cache_probe.root_path = path;
     cache_probe.single_file_mode = single_file_mode;
@@ -152,10 +141,27 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
         const int answer = ask(
             "A saved Lingwell review cache exists for this project.\n\n"
             "Yes: rescan source files now.\nNo: use the saved review cache.\nCancel: stop loading.",
-            N_("Saved review cache found"));
+            N_("Saved review cache found"), wxNO_DEFAULT);
         if (answer == wxCANCEL) return;
         request.use_cache = answer == wxNO;
         request.keep_cache_languages = answer == wxYES;
+    }
+
+    // Asked only for a scan: a load from the cache has no use for the answer.
+    if (!request.use_cache) {
+        try {
+            if (scanner::source_has_wrapped_gettext(path, single_file_mode)) {
+                const int answer = ask(
+                    "I detect you have already got wrapped gettext strings. How do you want to load this project?\n\n"
+                    "Yes: diff already applied; extract wrapped strings only for POT/PO work.\n"
+                    "No: normal scan; look for additional unwrapped strings too.\nCancel: stop loading.",
+                    N_("Wrapped strings detected"));
+                if (answer == wxCANCEL) return;
+                request.wrapped_only = answer == wxYES;
+            }
+        } catch (const std::exception&) {
+            request.wrapped_only = false;
+        }
     }
 
     AccessibleGauge* gauge =
@@ -166,7 +172,7 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
         std::exception_ptr failure;
         try {
             op.set_gauge(gauge_ref, 10);
-            load_into(*fresh, request);
+            load_into(*fresh, request, op.cancel_flag());
             op.set_gauge(gauge_ref, 100);
         } catch (...) {
             failure = std::current_exception();
@@ -176,6 +182,8 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
         std::string text = failure ? failure_text(failure) : std::string();
         op.complete([this, fresh, failed = static_cast<bool>(failure), text] {
             state = fresh;
+            // Nothing of a new project is the user's work yet, whatever the outcome.
+            mark_saved();
             if (!failed) {
                 show_review_screen();
                 return;

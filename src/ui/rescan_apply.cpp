@@ -12,6 +12,7 @@
 #include "output/output.hpp"
 #include "platform/environment.hpp"
 #include "scanner/scanner.hpp"
+#include "text/error.hpp"
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/dialogs/diff_dialog.hpp"
 #include "ui/frame.hpp"
@@ -42,6 +43,7 @@ void LingwellFrame::bind_workflow_commands() {
 }
 
 void LingwellFrame::on_rescan_source(wxCommandEvent&) {
+    if (refuse_while_busy()) return;
     if (!state->root_path) {
         wxMessageBox(tr("Load a file or folder first."), tr("No project"), wxOK | wxICON_INFORMATION);
         return;
@@ -60,13 +62,14 @@ void LingwellFrame::on_rescan_source(wxCommandEvent&) {
     kept->current_language_code = state->current_language_code;
     kept->last_output_dir = state->last_output_dir;
 
-    AccessibleGauge* gauge = show_progress_screen(wx("Rescanning source files"));
+    AccessibleGauge* gauge = show_progress_screen(wx("Rescanning source files"), &LingwellFrame::show_review_screen);
     const WidgetRef<wxGauge> gauge_ref = track<wxGauge>(gauge);
     start_operation([this, kept, gauge_ref](BackgroundOperation& op) {
         std::shared_ptr<ProjectState> installed;  // the new state, once the scan has filled it
         try {
             op.set_gauge(gauge_ref, 20);
-            scanner::ProjectScanResult scanned = scanner::scan_project(*kept->root_path, kept->single_file_mode);
+            scanner::ProjectScanResult scanned = scanner::scan_project(
+                *kept->root_path, kept->single_file_mode, false, scanner::host_path_rules(), op.cancel_flag());
             auto fresh = std::make_shared<ProjectState>();
             fresh->root_path = kept->root_path;
             fresh->single_file_mode = kept->single_file_mode;
@@ -76,12 +79,16 @@ void LingwellFrame::on_rescan_source(wxCommandEvent&) {
             fresh->current_language_code = kept->current_language_code;
             fresh->last_output_dir = kept->last_output_dir;
             installed = fresh;
+            // A rescan cancelled by now keeps the old project, in memory and in the cache.
+            if (op.cancelled()) return;
             fresh->save();
             op.set_gauge(gauge_ref, 100);
             op.complete([this, fresh] {
                 state = fresh;
+                mark_saved();
                 show_review_screen();
             });
+        } catch (const Cancelled&) {
         } catch (...) {
             const std::string text = current_failure_text();
             op.complete([this, installed, text] {
@@ -102,6 +109,7 @@ void LingwellFrame::on_preview_diff(wxCommandEvent&) {
 }
 
 void LingwellFrame::on_apply_output(wxCommandEvent&) {
+    if (refuse_while_busy()) return;
     const std::string diff = output::build_full_diff(*state);
     int result = wxID_CANCEL;
     {
@@ -110,17 +118,21 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
     }
     if (result != wxID_OK) return;
 
-    AccessibleGauge* gauge = show_progress_screen(tr("Writing generated output"));
+    AccessibleGauge* gauge = show_progress_screen(tr("Writing generated output"), &LingwellFrame::show_review_screen);
     const WidgetRef<wxGauge> gauge_ref = track<wxGauge>(gauge);
     std::shared_ptr<ProjectState> project = state;
     start_operation([this, project, gauge_ref](BackgroundOperation& op) {
         try {
             op.set_gauge(gauge_ref, 20);
+            // Once begun, the write runs to its end: a half-written output folder, or one whose
+            // backup was taken but not replaced, would be worse than a late one.
+            if (op.cancelled()) return;
             const std::filesystem::path output_dir = output::write_generated_project(*project);
             op.set_gauge(gauge_ref, 100);
             const std::string text = fill_placeholder(lingwell::_("Generated project written to:\n{output_dir}"),
                                                       "{output_dir}", platform::path_to_utf8(output_dir));
             op.complete([this, text] {
+                mark_saved();
                 wxMessageBox(wx(text), wx("Done"), wxOK | wxICON_INFORMATION);
                 show_languages_screen();
             });

@@ -1,6 +1,9 @@
 // The review screen's commands that change findings: enable, disable, toggle use, edit, delete,
 // toggle plural and add by hand. Each changes the findings in memory and refills the list.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/i18n.hpp"
 #include "scanner/scanner.hpp"
@@ -9,6 +12,44 @@
 #include "ui/widgets/virtual_list.hpp"
 
 namespace lingwell::ui {
+
+namespace {
+
+// Whether the plural text and plural replacement are both no longer what the tool suggested
+// for the text (the text and "s", or the scanner's own proposal): the user has reviewed them.
+bool plural_fields_edited(const StringFinding& f) {
+    std::vector<std::string> suggested{f.text + "s"};
+    if (const std::optional<std::string> proposal = scanner::maybe_plural_pair(f.text)) suggested.push_back(*proposal);
+    for (const std::string& plural : suggested) {
+        if (f.plural_text == plural) return false;
+        // The suggested call, whatever its count expression and format arguments.
+        std::string call = scanner::ngettext_replacement(f.text, plural, "");
+        call.pop_back();  // ")"
+        if (f.plural_replacement.rfind(call, 0) == 0) return false;
+    }
+    return true;
+}
+
+// The finding's warnings after an edit: the plural warning asks for a review of the ngettext
+// suggestion, so it goes once both plural fields have been edited.
+std::vector<std::string> warnings_after_edit(const StringFinding& f) {
+    std::vector<std::string> warnings = scanner::validate_finding(f);
+    if (f.is_plural && plural_fields_edited(f)) {
+        const std::string plural_warning = lingwell::_("plural candidate; review ngettext suggestion");
+        warnings.erase(std::remove(warnings.begin(), warnings.end(), plural_warning), warnings.end());
+    }
+    return warnings;
+}
+
+// After the edit dialog: a replacement that still is the plain call on the old text follows
+// the new text, so the list shows (and the output writes) what the user typed.
+void follow_text(StringFinding& f, const std::string& old_text, const std::string& old_replacement) {
+    if (f.text != old_text && f.replacement == old_replacement &&
+        old_replacement == scanner::gettext_replacement(old_text))
+        f.replacement = scanner::gettext_replacement(f.text);
+}
+
+}  // namespace
 
 void LingwellFrame::set_selected_findings_enabled(bool enabled, bool prompt_for_matching) {
     const std::vector<StringFinding*> selected = selected_findings();
@@ -46,8 +87,10 @@ void LingwellFrame::on_edit_finding(wxCommandEvent&) {
     if (finding == nullptr) return;
     EditFindingDialog dialog(this, *finding);
     if (dialog.ShowModal() != wxID_OK) return;
+    const std::string old_text = finding->text, old_replacement = finding->replacement;
     dialog.apply_to(*finding);
-    finding->warnings = scanner::validate_finding(*finding);
+    follow_text(*finding, old_text, old_replacement);
+    finding->warnings = warnings_after_edit(*finding);
     findings_touched.insert(finding);
     // The edit may change the text and with it the finding's key: the row stays the user's
     // place under its new key.
@@ -96,7 +139,7 @@ void LingwellFrame::on_toggle_plural(wxCommandEvent&) {
             f->plural_text = f->text + "s";
             f->plural_replacement = scanner::ngettext_replacement(f->text, f->plural_text);
         }
-        f->warnings = scanner::validate_finding(*f);
+        f->warnings = warnings_after_edit(*f);
     }
     populate_findings();
 }
@@ -111,7 +154,8 @@ void LingwellFrame::on_add_finding(wxCommandEvent&) {
     EditFindingDialog dialog(this, finding);
     if (dialog.ShowModal() != wxID_OK) return;
     dialog.apply_to(finding);
-    finding.warnings = scanner::validate_finding(finding);
+    follow_text(finding, "", "_(\"\")");
+    finding.warnings = warnings_after_edit(finding);
     // Appending may move every finding; the memory is current, the rows are not.
     findings_rows.clear();
     findings_rows_current = false;

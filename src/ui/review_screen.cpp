@@ -21,7 +21,8 @@ std::string finding_cell(const StringFinding& f, std::size_t column) {
         case 2: return f.file_path;
         case 3: return std::to_string(f.line);
         case 4: return f.text;
-        case 5: return f.replacement;
+        // What the output writes in its place.
+        case 5: return f.is_plural && !f.plural_replacement.empty() ? f.plural_replacement : f.replacement;
         case 6: return f.context;
         case 7: return f.confidence_reason;
         case 8: {

@@ -15,6 +15,7 @@ namespace lingwell::ui {
 void LingwellFrame::on_save_project(wxCommandEvent&) {
     try {
         state->save();
+        mark_saved();
         const std::size_t count = catalogs::compile_project_catalogs(*state).size();
         if (count != 0) {
             wxMessageBox(wx(fill_placeholder(lingwell::_("Project saved and compiled {value} language catalog(s)."),

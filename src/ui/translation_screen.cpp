@@ -1,5 +1,6 @@
 // The translation screen of the current language: every distinct enabled text with its
 // translation, catalog comments and warnings, a filter with state keywords, and the edit command.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "catalogs/catalogs.hpp"
+#include "catalogs/plural_forms.hpp"
 #include "scanner/scanner.hpp"
 #include "text/unicode.hpp"
 #include "ui/dialogs/dialog_text.hpp"
@@ -30,6 +32,27 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 }  // namespace
+
+OrderedMap<std::string> plural_texts_by_singular(const std::vector<StringFinding>& findings) {
+    OrderedMap<std::string> out;
+    for (auto& [singular, plural] : catalogs::unique_plural_pairs(findings))
+        if (!out.contains(singular)) out.insert_or_assign(singular, plural);
+    return out;
+}
+
+std::vector<std::string> stored_forms(const Language& language, const std::string& english, std::size_t count) {
+    std::vector<std::string> forms;
+    if (const auto* list = language.plural_translations.find(english))
+        forms = *list;
+    else if (const std::string* found = language.translations.find(english))
+        forms.push_back(*found);
+    forms.resize(std::max(count, forms.size()));
+    return forms;
+}
+
+std::size_t plural_form_count(std::string_view code) {
+    return static_cast<std::size_t>(std::max(catalogs::plural_forms_count(code), 1));
+}
 
 void LingwellFrame::show_translation_screen() {
     const Language* language =
@@ -84,19 +107,33 @@ std::vector<LingwellFrame::TranslationRow> LingwellFrame::visible_translation_ro
     if (translation_filter_box != nullptr)
         query = text::lower(text::strip(utf8(translation_filter_box->GetValue())));
     const OrderedMap<std::vector<std::string>> comments = catalogs::comments_by_string(state->findings);
+    const OrderedMap<std::string> plurals = plural_texts_by_singular(state->findings);
+    const std::size_t form_count = language != nullptr ? plural_form_count(language->code) : 2;
     for (const std::string& english : catalogs::unique_enabled_strings(state->findings)) {
         TranslationRow row;
         row.text = english;
-        if (language != nullptr)
-            if (const std::string* found = language->translations.find(english)) row.translation = *found;
-        row.warnings = scanner::validate_translation(row.text, row.translation);
+        std::string first;  // the translation, or the first plural form
+        if (language != nullptr && plurals.contains(english)) {
+            const std::vector<std::string> forms = stored_forms(*language, english, form_count);
+            first = forms.front();
+            row.translation = join(forms, " | ");
+            row.warnings = scanner::validate_translation(row.text, first);
+            if (std::any_of(forms.begin(), forms.begin() + static_cast<std::ptrdiff_t>(form_count),
+                            [](const std::string& form) { return form.empty(); }))
+                row.warnings.push_back(lingwell::_("plural forms missing"));
+        } else {
+            if (language != nullptr)
+                if (const std::string* found = language->translations.find(english)) first = *found;
+            row.translation = first;
+            row.warnings = scanner::validate_translation(row.text, row.translation);
+        }
         if (const auto* found = comments.find(english)) row.context = join(*found, " | ");
 
         bool keep = true;
         if (query == "untranslated") {
-            keep = text::strip(row.translation).empty();
+            keep = text::strip(first).empty();
         } else if (query == "translated") {
-            keep = !text::strip(row.translation).empty();
+            keep = !text::strip(first).empty();
         } else if (query == "warning" || query == "warnings") {
             keep = !row.warnings.empty();
         } else if (!query.empty()) {
@@ -136,18 +173,27 @@ void LingwellFrame::on_edit_translation(wxCommandEvent&) {
     const std::string code = state->current_language_code.value_or(std::string());
     Language* language = state->languages.find(code);
     if (language == nullptr) return;
-    const std::string* current = language->translations.find(*english);
+    const OrderedMap<std::string> plurals = plural_texts_by_singular(state->findings);
+    const std::string* plural_text = plurals.find(*english);
     int result = wxID_CANCEL;
-    std::string value;
-    {
+    std::vector<std::string> values;
+    if (plural_text != nullptr) {
+        const std::size_t count = plural_form_count(code);
+        EditTranslationDialog dialog(this, *english, *plural_text, stored_forms(*language, *english, count), count);
+        result = dialog.ShowModal();
+        values = dialog.values();
+    } else {
+        const std::string* current = language->translations.find(*english);
         EditTranslationDialog dialog(this, *english, current != nullptr ? *current : std::string());
         result = dialog.ShowModal();
-        value = dialog.value();
+        values = dialog.values();
     }
     if (result != wxID_OK) return;
     language = state->languages.find(code);
     if (language == nullptr) return;
-    language->translations.insert_or_assign(*english, value);
+    // The first form is the singular translation too: the AI run and the filters read it there.
+    language->translations.insert_or_assign(*english, values.front());
+    if (plural_text != nullptr) language->plural_translations.insert_or_assign(*english, values);
     populate_translations();
     // The edited row stays the selected and focused one.
     for (std::size_t row = 0; row < translation_rows.size(); ++row)

@@ -151,6 +151,58 @@ TEST(ParseJsonObject, Failures) {
     }
 }
 
+// The plural request's prompt in full: the rule and the number of forms named, the texts as an
+// array of singular/plural objects.
+TEST(PluralPrompt, WholeText) {
+    const std::vector<PluralSource> texts = {{"{n} file", "{n} files"}, {"One \"tab\"", "Many\ntabs"}};
+    EXPECT_EQ(plural_translation_prompt(texts, "Polish", "pl", 3, "(n==1 ? 0 : 2)"),
+              "Translate these app UI strings, which have plural forms, into Polish (pl).\n"
+              "The language has 3 plural forms. For a number n, the gettext rule plural=(n==1 ? 0 : 2) gives the "
+              "index of the form to use: 0 for the first form, 1 for the second, and so on.\n"
+              "Return JSON only, as an object mapping each exact English singular string to a list of exactly "
+              "3 translations, one for each form in that order.\n"
+              "Keep placeholders such as {hp}, {name}, %s, %d, and escaped newlines intact.\n"
+              "Do not translate code, variables, or placeholders. Do not add commentary.\n\n"
+              "[\n"
+              "  {\n    \"singular\": \"{n} file\",\n    \"plural\": \"{n} files\"\n  },\n"
+              "  {\n    \"singular\": \"One \\\"tab\\\"\",\n    \"plural\": \"Many\\ntabs\"\n  }\n"
+              "]");
+    // The array is what json.dumps(..., ensure_ascii=False, indent=2) writes for such objects.
+    const std::string prompt = plural_translation_prompt(texts, "Polish", "pl", 3, "0");
+    const json::Value array = json::parse(prompt.substr(prompt.rfind("\n\n") + 2));
+    ASSERT_TRUE(array.is_array());
+    EXPECT_EQ(array.as_array().size(), 2u);
+    EXPECT_EQ(array.as_array()[1].as_object().at("plural").as_string(), "Many\ntabs");
+}
+
+TEST(ParsePluralObject, TakesOnlyCompleteAnswersToWhatWasAsked) {
+    const std::vector<PluralSource> asked = {{"a", "as"}, {"b", "bs"}, {"c", "cs"}, {"d", "ds"}, {"e", "es"},
+                                             {"f", "fs"}, {"g", "gs"}};
+    const std::string reply = "```json\n{\"translations\": {"
+                              "\"a\": [\"a0\", \"a1\", \"a2\"],"   // complete
+                              "\"b\": [\"b0\", \"b1\"],"             // one form short
+                              "\"c\": [\"c0\", \"c1\", \"c2\", \"c3\"],"  // one too many
+                              "\"d\": [\"d0\", \" \", \"d2\"],"     // a blank form
+                              "\"e\": \"e0\","                        // not a list
+                              "\"f\": [\"f0\", null, 7],"             // not texts
+                              "\"x\": [\"x0\", \"x1\", \"x2\"]"     // not asked for
+                              "}}\n```";
+    AIPluralResult result = parse_plural_object(reply, asked, 3);
+    EXPECT_EQ(result.translations, (OrderedMap<std::vector<std::string>>{{"a", {"a0", "a1", "a2"}}}));
+    EXPECT_EQ(result.unanswered, (std::vector<std::string>{"b", "c", "d", "e", "f", "g"}));
+
+    // Numbers are texts, as in the singular reply; one form may come as a lone text.
+    result = parse_plural_object(R"({"a": [1, 2.5], "b": "x"})", asked, 2);
+    EXPECT_EQ(*result.translations.find("a"), (std::vector<std::string>{"1", "2.5"}));
+    EXPECT_FALSE(result.translations.find("b"));
+    result = parse_plural_object(R"({"a": "eins", "b": ["zwei"]})", {{"a", "as"}, {"b", "bs"}}, 1);
+    EXPECT_EQ(result.translations, (OrderedMap<std::vector<std::string>>{{"a", {"eins"}}, {"b", {"zwei"}}}));
+    EXPECT_TRUE(result.unanswered.empty());
+
+    EXPECT_THROW(parse_plural_object("no JSON here", asked, 2), AIValueError);
+    EXPECT_THROW(parse_plural_object("[[\"a\"]]", asked, 2), AIValueError);
+}
+
 TEST(ProviderTable, OrderAndDefaultModels) {
     std::vector<std::string_view> names;
     for (const auto& p : AI_PROVIDER_MODEL_SUGGESTIONS) names.push_back(p.provider);

@@ -2,7 +2,10 @@
 // passed on, and the test-build endpoints from the environment.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -141,6 +144,79 @@ TEST_F(TranslateTest, DispatchesWithTheStoredKeyAndTheModelSetting) {
     }
     const auto body = json::parse(server.requests().at(0).as_object().at("body").as_string());
     EXPECT_EQ(body.as_object().at("model").as_string(), "x/y");
+}
+
+TEST_F(TranslateTest, PluralTextsGetEveryFormOfTheLanguageFromEachProvider) {
+    server.reply("*", json::parse(R"({"auto_translate": "pl:", "tokens": [7, 3, 10]})"));
+    keys({{"OpenAI", "k"}, {"Gemini", "k"}, {"OpenRouter", "k"}});
+    const Language polish{"pl", "Polish"};
+    const std::vector<PluralSource> texts = {{"{n} file", "{n} files"}, {"{n} tab", "{n} tabs"}};
+    for (const char* provider : {"OpenAI", "Gemini", "OpenRouter"}) {
+        SCOPED_TRACE(provider);
+        server.clear_requests();
+        const auto result = translate_plurals_with_ai(settings({{"ai_provider", provider}}), texts, polish, endpoints());
+        EXPECT_EQ(result.translations,
+                  (OrderedMap<std::vector<std::string>>{{"{n} file", {"pl:[0]{n} file", "pl:[1]{n} file", "pl:[2]{n} file"}},
+                                                        {"{n} tab", {"pl:[0]{n} tab", "pl:[1]{n} tab", "pl:[2]{n} tab"}}}));
+        EXPECT_TRUE(result.unanswered.empty());
+        EXPECT_EQ(result.total_tokens, 10);
+        ASSERT_EQ(server.requests().size(), 1u);
+        const std::string body = server.requests()[0].as_object().at("body").as_string();
+        EXPECT_NE(body.find("exactly 3 translations"), std::string::npos);
+        EXPECT_NE(body.find("n%10>=2 && n%10<=4"), std::string::npos);  // Polish's rule
+    }
+    // An unknown language gets two forms; an empty batch sends nothing.
+    server.clear_requests();
+    const auto two = translate_plurals_with_ai({}, {{"{n} file", "{n} files"}}, Language{"xx", "Other"}, endpoints());
+    EXPECT_EQ(two.translations.find("{n} file")->size(), 2u);
+    EXPECT_TRUE(translate_plurals_with_ai({}, {}, polish, endpoints()).translations.empty());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Both entry points stop at once on a set flag: before sending, and while a request hangs.
+TEST_F(TranslateTest, CancelStopsBothRequestsInFlight) {
+    server.reply("*", json::parse(R"({"hang": true})"));
+    keys({{"OpenAI", "k"}});
+    AIEndpoints e = endpoints();
+    e.idle_timeout = 30s;
+    std::atomic<bool> cancel{true};
+    e.cancel = &cancel;
+    EXPECT_THROW(translate_with_ai({}, {"Open"}, german, e), Cancelled);
+    EXPECT_THROW(translate_plurals_with_ai({}, {{"a", "as"}}, german, e), Cancelled);
+    EXPECT_TRUE(server.requests().empty());
+
+    auto in_flight = [&](const std::function<void()>& request) {
+        cancel = false;
+        server.clear_requests();
+        std::chrono::steady_clock::time_point set_at;
+        std::thread canceller([&] {
+            while (server.requests().empty()) std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(100ms);
+            set_at = std::chrono::steady_clock::now();
+            cancel = true;
+        });
+        EXPECT_THROW(request(), Cancelled);
+        const auto stopped_at = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_LT(stopped_at - set_at, 500ms);
+    };
+    in_flight([&] { translate_with_ai({}, {"Open"}, german, e); });
+    in_flight([&] { translate_plurals_with_ai({}, {{"a", "as"}}, german, e); });
+}
+
+// A provider that answers with a redirect is named as such; the redirect is not followed.
+TEST_F(TranslateTest, RedirectReplyIsReportedWithItsLocation) {
+    json::Object r;
+    r["status"] = 301;
+    r["reason"] = "Moved Permanently";
+    r["headers"] = json::Array{json::Array{"Location", "https://elsewhere.example/v1/responses"}};
+    server.reply("*", json::Value(std::move(r)));
+    keys({{"OpenAI", "k"}});
+    const std::string text = failure({});
+    EXPECT_NE(text.find("redirect"), std::string::npos) << text;
+    EXPECT_NE(text.find("301"), std::string::npos) << text;
+    EXPECT_NE(text.find("Location: https://elsewhere.example/v1/responses"), std::string::npos) << text;
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(TranslateTest, RunsTotalUpAcrossBatches) {

@@ -42,6 +42,7 @@ TEST(SafePathComponent, Cases) {
     EXPECT_EQ(safe_path_component("***"), "project");
 }
 
+#ifndef _WIN32
 // Runs each case with HOME and APPDATA set as given, in a scratch folder, restoring them after.
 class Folders : public ::testing::Test {
 protected:
@@ -102,6 +103,7 @@ TEST_F(Folders, DocumentsDirFallsBackToHomeAndCreatesNothing) {
     fs::create_directories(dir_ / "home" / "Documents");
     EXPECT_EQ(documents_dir(), dir_ / "home" / "Documents");
 }
+#endif  // !_WIN32 (tests/platform/windows_platform_test.cpp covers the folders on Windows)
 
 }  // namespace
 }  // namespace lingwell

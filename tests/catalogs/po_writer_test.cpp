@@ -90,7 +90,7 @@ TEST(PoText, LanguageHeaderAndStoredTranslations) {
     de.plural_translations.insert_or_assign("Pear", {});
     EXPECT_EQ(po_text(de, fs),
               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nLanguage: pt_BR\\n"
-              "Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+              "Plural-Forms: nplurals=2; plural=(n > 1);\\n\"\n\n"
               "#. a.py:3\nmsgid \"Save\"\nmsgstr \"Salvar\"\n\n"
               "#. a.py:4\nmsgid \"Quit\"\nmsgstr \"\"\n\n"
               "#. p.py:3\nmsgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"Um\"\nmsgstr[1] \"\"\n\n"
@@ -126,7 +126,7 @@ TEST(CatalogForLanguage, ValuesOfEveryKindOfEntry) {
         {"Quit", "Quit"},  // an empty translation falls back to the text
         {"Open", "Open"},
         {key("One", "Many"), val("Eins", "Many")},       // no stored forms
-        {key("Apple", "Apples"), val("Apfel", "Äpfel")},  // forms beyond two dropped
+        {key("Apple", "Apples"), val("Apfel", "Äpfel")},  // forms beyond the rule's two dropped
         {key("Pear", "Pears"), val("Birne", "Pears")},    // one form: the plural text follows
         {key("Plum", "Plums"), val("Plum", "Plums")},     // an empty list counts as none
         {key("Kiwi", "Kiwis"), val("Kiwi", "Kiwis (de)")},

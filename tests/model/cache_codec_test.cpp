@@ -78,6 +78,13 @@ TEST(CacheCodec, AgreesWithTheGenericReader) {
         R"({"files": {"k": "v"}, "current_language_code": 5})",
         R"({"files": {"k": "v"}, "last_output_dir": []})",
         R"({"findings": [{"id": 1}], "files": {"k": "v"}})",  // failure order follows the fields, not the file
+        // Repeated keys: the last value, at the first key's place, decides which failure shows.
+        R"({"files": {"a": "1", "b": 2, "a": 3}})",
+        R"({"files": {"a": 1, "a": "x", "b": 2}})",
+        R"({"languages": {"de": {"code": "de", "name": "G", "translations": {"a": 1, "b": [], "a": "x"}}}})",
+        R"({"languages": {"de": {"code": "de", "name": "G", "translations": {"a": 1}, "translations": {}}}})",
+        R"({"languages": {"de": {"code": "de", "name": "G", "plural_translations": {"x": [1], "y": 2, "x": []}}}})",
+        R"({"languages": {"de": {"code": "de", "name": "G", "plural_translations": {"x": [1]}, "translations": {"a": 2}}}})",
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text);

@@ -132,7 +132,9 @@ TEST_F(GeneratedProject, EachWriteBacksUpThePreviousOutput) {
     EXPECT_EQ(backups()[0].filename().string().rfind("output-", 0), 0u);
     EXPECT_EQ(backups()[0].filename().string().size(), std::string("output-20261221-051200").size());
     EXPECT_EQ(snapshot(backups()[0]), first);  // contents and modification times
-    EXPECT_EQ(read_file(out / "plain.py"), "x = 1\n");  // a write never removes files
+    // The output is a copy of the project: a module gone from both is gone, kept in the backup.
+    EXPECT_FALSE(fs::exists(out / "plain.py"));
+    EXPECT_EQ(read_file(backups()[0] / "plain.py"), "x = 1\n");
 
     // A third write in the same second cannot make its backup and writes nothing.
     Snapshot second = snapshot(out);

@@ -1,5 +1,6 @@
-// The Secret Service store against the real gnome-keyring of the test session: store, read and
-// replace a secret; and a bus that leads nowhere fails quickly instead of hanging.
+// The system credential store for real (the test session's gnome-keyring through the Secret
+// Service; the Credential Manager on Windows): store, read and replace a secret; and on the
+// Secret Service, a bus that leads nowhere or a service that stalls fails instead of hanging.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,6 +39,7 @@ TEST(CredentialStore, StoreReadAndReplaceInTheRealKeyring) {
     EXPECT_EQ(open_system_credential_store()->get(service, "OpenAI"), "sk-second");
 }
 
+#ifndef _WIN32
 TEST(CredentialStore, UnreachableBusFailsWithoutHanging) {
     if (!std::getenv("LINGWELL_DEAD_BUS_CHILD")) {
         // A child process, so this process's own bus connection is not touched.
@@ -87,6 +89,7 @@ TEST(CredentialStore, StalledServiceTimesOut) {
     // Each call may take its time-out plus the grace for cancelling; far from forever.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace lingwell::platform

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "../tools/ai_server/test_server.hpp"
 
@@ -108,7 +110,7 @@ TEST_F(HttpsClientTest, ErrorStatusTextNamesStatusReasonAndUrl) {
             EXPECT_EQ(e.status(), c.status);
         }
     }
-    HttpsResponse fine{.status = 399, .reason = "", .headers = {}, .body = ""};
+    HttpsResponse fine{.status = 299, .reason = "", .headers = {}, .body = ""};
     EXPECT_NO_THROW(raise_for_status(fine, "https://x"));
     fine.status = 600;
     EXPECT_NO_THROW(raise_for_status(fine, "https://x"));
@@ -122,10 +124,30 @@ TEST_F(HttpsClientTest, RedirectIsNotFollowed) {
     r["headers"] = json::Array{json::Array{"Location", second.url() + "/v1/responses"}};
     server.reply("/v1/responses", json::Value(std::move(r)));
 
-    auto response = https_post(server.url() + "/v1/responses", {}, "{}", quick(server));
+    const std::string url = server.url() + "/v1/responses";
+    auto response = https_post(url, {}, "{}", quick(server));
     EXPECT_EQ(response.status, 307);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(second.requests().empty());
+
+    // The failure says what happened instead of leaving the caller to parse an empty body.
+    try {
+        raise_for_status(response, url);
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpRedirectError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("redirect"), std::string::npos) << text;
+        EXPECT_NE(text.find("307"), std::string::npos) << text;
+        EXPECT_NE(text.find("Location: " + second.url() + "/v1/responses"), std::string::npos) << text;
+        EXPECT_EQ(e.location(), second.url() + "/v1/responses");
+    }
+    HttpsResponse bare{.status = 301, .reason = "Moved Permanently", .headers = {}, .body = ""};
+    try {
+        raise_for_status(bare, url);
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpRedirectError& e) {
+        EXPECT_NE(std::string(e.what()).find("301 Moved Permanently) to no Location"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(HttpsClientTest, UntrustedCertificatesFail) {
@@ -167,6 +189,30 @@ TEST_F(HttpsClientTest, ClosedPortFails) {
     } catch (const HttpsError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Could not connect to " + url, 0), 0u) << e.what();
     }
+}
+
+TEST_F(HttpsClientTest, CancelAbortsAnExchangeInFlight) {
+    server.reply("/hang", reply_json(R"({"hang": true})"));
+    std::atomic<bool> cancel{false};
+    HttpsOptions o = quick(server);
+    o.idle_timeout = 30s;
+    o.cancel = &cancel;
+    std::chrono::steady_clock::time_point set_at;
+    std::thread canceller([&] {
+        // Until the request has reached the server, so the exchange is truly waiting for the reply.
+        while (server.requests().empty()) std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(200ms);
+        set_at = std::chrono::steady_clock::now();
+        cancel = true;
+    });
+    EXPECT_THROW(https_post(server.url() + "/hang", {}, "{}", o), Cancelled);
+    const auto stopped_at = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_LT(stopped_at - set_at, 500ms);
+    // A flag already set sends nothing.
+    const std::size_t sent = server.requests().size();
+    EXPECT_THROW(https_post(server.url() + "/hang", {}, "{}", o), Cancelled);
+    EXPECT_EQ(server.requests().size(), sent);
 }
 
 TEST_F(HttpsClientTest, SilentServerTimesOutAfterTheIdleTimeOut) {
@@ -218,14 +264,16 @@ TEST_F(HttpsClientTest, SlowSteadyReplyOutlastsTheIdleTimeOut) {
 }
 
 TEST_F(HttpsClientTest, ReplySlowerThanAByteASecondButNeverSilentForTheTimeOut) {
-    // The time-out limits each wait for data, not the average rate: a byte every 1.2 s (below
-    // a byte a second) never leaves the call waiting 2 s, so it succeeds.
-    server.reply("/slower", reply_json(R"({"trickle": 1.2, "body": "abc"})"));
+    // The time-out limits each wait for data, not the average rate: 12 bytes, one every 0.7 of
+    // the time-out, never leave the call waiting the time-out, so it succeeds (a rate limit of
+    // a byte a second over the time-out's window would fail it).
+    server.reply("/slower", reply_json(R"({"trickle": 0.7, "body": "{\"ab\":12345}"})"));
     HttpsOptions o = quick(server);
-    o.idle_timeout = 2s;
+    o.idle_timeout = 1s;
     auto response = https_post(server.url() + "/slower", {}, "{}", o);
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.body, "abc");
+    EXPECT_EQ(response.body, "{\"ab\":12345}");
+    EXPECT_EQ(response.body.size(), 12u);
 }
 
 TEST_F(HttpsClientTest, ReplyAboveTheCapFails) {

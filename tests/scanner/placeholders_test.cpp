@@ -1,7 +1,11 @@
 // Placeholder extraction and the warnings of findings and translations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "scanner/scanner.hpp"
+#include "test_support.hpp"
 
 namespace lingwell::scanner {
 namespace {
@@ -76,10 +80,45 @@ TEST(Placeholders, TranslationWarnings) {
         // code-point order: every percent form before every brace form
         {"", "{b} {a} %s %d %(name)s", {"extra placeholders: %(name)s, %d, %s, {a}, {b}"}},
         {"Hallo", "Hallo", {}},
+        {"Line one\nLine two\n", "Zeile eins\nZeile zwei",
+         {"the translation and the text differ in a trailing line feed"}},
+        {"\nIndented {n}", "Eingerückt", {"missing placeholders: {n}",
+                                          "the translation and the text differ in a leading line feed"}},
+        {"Done", "\nFertig\n", {"the translation and the text differ in a leading line feed",
+                                  "the translation and the text differ in a trailing line feed"}},
+        {"\nBoth\n", "\nBeide\n", {}},
+        {"Inside\nonly", "Nur\ninnen", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " -> " + std::string(c.translated));
         EXPECT_EQ(validate_translation(c.source, c.translated), c.expected);
+    }
+}
+
+// The line-feed warnings are the ones GNU msgfmt --check refuses a catalog over: each pair is
+// warned about exactly when msgfmt rejects a catalog holding it.
+TEST(Placeholders, LineFeedWarningsMatchMsgfmtCheck) {
+    if (std::system("msgfmt --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "msgfmt not found";
+    const std::pair<std::string_view, std::string_view> pairs[] = {
+        {"a\n", "b"}, {"a", "b\n"}, {"\na", "b"}, {"a", "\nb"}, {"\na\n", "\nb\n"}, {"a\nb", "c"},
+    };
+    testing::TempDir dir;
+    for (const auto& [source, translated] : pairs) {
+        SCOPED_TRACE(std::string(source) + " -> " + std::string(translated));
+        auto escaped = [](std::string_view t) {
+            std::string out;
+            for (char c : t) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+            return out;
+        };
+        const auto po = dir.path() / "check.po";
+        std::ofstream(po) << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                          << "msgid \"" << escaped(source) << "\"\nmsgstr \"" << escaped(translated) << "\"\n";
+        const std::string cmd = "msgfmt --check -o /dev/null '" + po.string() + "' 2>/dev/null";
+        const bool refused = std::system(cmd.c_str()) != 0;
+        const auto warnings = validate_translation(source, translated);
+        bool warned = false;
+        for (const auto& w : warnings) warned |= w.find("line feed") != std::string::npos;
+        EXPECT_EQ(warned, refused);
     }
 }
 

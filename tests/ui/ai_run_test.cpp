@@ -209,24 +209,65 @@ TEST_F(ai_run, FailureInTheThirdBatchKeepsEarlierTranslationsUnsaved) {
     EXPECT_FALSE(std::filesystem::exists(*frame->state->project_path())) << "a failed run does not save";
 }
 
-// Cancel on the progress screen only leaves it: the run goes on and still ends on the
-// translation screen with its message.
-TEST_F(ai_run, CancelDoesNotStopTheRun) {
+// Cancel stops the run: the request in flight is aborted, no further batch is sent, nothing
+// is kept or saved, and no message or screen change follows the return to the translation
+// screen, even after a later screen change by the user.
+TEST_F(ai_run, CancelStopsTheRunAtOnce) {
     ModalAnswers answers;
     ASSERT_TRUE(set_api_key("OpenAI", "sk-test-openai"));
     write_settings(R"({"ai_provider": "OpenAI"})");
     set_texts(30);
-    server.reply("*", json::parse(R"({"auto_translate": "de:", "delay": 0.5})"));
+    server.reply("*", json::parse(R"({"hang": true})"));
     show();
     press("Translate using AI");
     ASSERT_TRUE(wait_for_screen("Translating using AI"));
+    ASSERT_TRUE(wait_until([&] { return server.requests().size() == 1; }, std::chrono::milliseconds(10000)));
+    const auto pressed = std::chrono::steady_clock::now();
     press("Cancel");
-    ASSERT_NE(button("Load Python file"), nullptr) << "Cancel shows the load screen at once";
-    ASSERT_TRUE(wait_until([&] { return !answers.boxes.empty(); }, std::chrono::milliseconds(15000)));
-    EXPECT_EQ(answers.boxes[0].caption, "AI translation complete");
-    EXPECT_EQ(answers.boxes[0].message.substr(0, 24), "Translated 30 string(s).");
-    EXPECT_TRUE(wait_for_screen("Translations for German"));
-    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(title(), "Translations for German") << "back where the run started";
+    ASSERT_TRUE(wait_until([&] { return !frame->operation_running(); }));
+    const auto stopped = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_LT(stopped.count(), 1500) << "the hanging exchange is aborted";
+    // The user moves on; the cancelled run must not pull the window back.
+    press("Back");
+    ASSERT_TRUE(wait_for_screen("Languages"));
+    settle(std::chrono::milliseconds(1500));
+    EXPECT_EQ(title(), "Languages");
+    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_EQ(server.requests().size(), 1u) << "no further batch";
+    EXPECT_TRUE(german().translations.empty());
+    EXPECT_FALSE(std::filesystem::exists(*frame->state->project_path())) << "a cancelled run saves nothing";
+
+    // A new run starts at once and completes.
+    server.reply("*", json::parse(R"({"auto_translate": "de:"})"));
+    server.clear_requests();
+    show();
+    run_ai(answers);
+    ASSERT_EQ(answers.captions(), std::vector<std::string>{"AI translation complete"});
+    EXPECT_EQ(german().translations.size(), 30u);
+}
+
+// Closing the window during a request that never answers: the exchange is aborted and the
+// window is gone within a second, with nothing saved.
+TEST_F(ai_run, ClosingDuringAHangingRequestEndsAtOnce) {
+    ModalAnswers answers;
+    ASSERT_TRUE(set_api_key("OpenAI", "sk-test-openai"));
+    write_settings(R"({"ai_provider": "OpenAI"})");
+    set_texts(3);
+    server.export_environment(60000);
+    server.reply("*", json::parse(R"({"hang": true})"));
+    const std::filesystem::path cache = *frame->state->project_path();
+    frame->mark_saved();
+    show();
+    press("Translate using AI");
+    ASSERT_TRUE(wait_until([&] { return server.requests().size() == 1; }, std::chrono::milliseconds(10000)));
+    const auto closing = std::chrono::steady_clock::now();
+    frame->Close();
+    ASSERT_TRUE(wait_until([&] { return !ref; }));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(cache));
 }
 
 TEST_F(ai_run, SettingsCancelledStartsNothingAndNoKeyFailsTheRun) {

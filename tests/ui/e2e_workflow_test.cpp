@@ -209,6 +209,26 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
     };
     select_row(translations, 0);
     press("Edit translation");
+
+    // The plural text: one box per form of German, filled by hand.
+    type_filter(shown<wxTextCtrl>("Filter translations"), "%d file");
+    ASSERT_EQ(column(translations, 0), std::vector<std::string>{"%d file"});
+    EXPECT_EQ(column(translations, 3)[0], "missing placeholders: %d; empty translation; plural forms missing");
+    std::size_t form_boxes = 0;
+    answers.on_dialog = [&](wxDialog* dialog) {
+        auto* edit = dynamic_cast<EditTranslationDialog*>(dialog);
+        if (edit == nullptr) return static_cast<int>(wxID_CANCEL);
+        form_boxes = edit->form_boxes.size();
+        if (form_boxes != 2) return static_cast<int>(wxID_CANCEL);
+        edit->form_boxes[0]->SetValue(wx("%d Datei"));
+        edit->form_boxes[1]->SetValue(wx("%d Dateien"));
+        return static_cast<int>(wxID_OK);
+    };
+    select_row(translations, 0);
+    press("Edit translation");
+    EXPECT_EQ(form_boxes, 2u);
+    EXPECT_EQ(column(translations, 1)[0], "%d Datei | %d Dateien");
+    EXPECT_EQ(column(translations, 3)[0], "");
     type_filter(shown<wxTextCtrl>("Filter translations"), "");
 
     answers.on_dialog = [](wxDialog* dialog) {
@@ -229,7 +249,7 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
     ASSERT_TRUE(wait_until([&] { return answers.boxes.size() == 2 && !frame->operation_running(); },
                            std::chrono::milliseconds(20000)));
     EXPECT_EQ(answers.boxes[1].caption, "AI translation complete");
-    EXPECT_EQ(answers.boxes[1].message, "Translated 30 string(s).\nAI usage: 40 total tokens (24 input, 16 output)");
+    EXPECT_EQ(answers.boxes[1].message, "Translated 29 string(s).\nAI usage: 40 total tokens (24 input, 16 output)");
     EXPECT_EQ(server.requests().size(), 2u);
     ASSERT_TRUE(wait_for_screen("Translations for German"));
     translations = shown<VirtualList>("Translations");
@@ -244,7 +264,8 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
 
     // --- On disk: the generated program and its catalogs. ---
     const std::string py = python();
-    EXPECT_FALSE(std::filesystem::exists(out / "broken.py"));
+    // A module that does not parse is no source to rewrite, but it is part of the copied project.
+    EXPECT_EQ(read_file(out / "broken.py"), read_file(project / "broken.py"));
     for (const char* module : {"app.py", "ui/dialogs.py", "ui/__init__.py", "wx.py"}) {
         SCOPED_TRACE(module);
         ASSERT_TRUE(std::filesystem::exists(out / module));
@@ -265,21 +286,33 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
                              "de:Show hidden files", "de:Close this page"})
         EXPECT_EQ(count_lines_equal(printed, line), 1u) << line << " in\n" << printed;
     EXPECT_EQ(count_lines_equal(printed, "Open file"), 0u) << printed;
+    EXPECT_EQ(count_lines_equal(printed, "1 Datei"), 1u) << printed;
+    EXPECT_EQ(count_lines_equal(printed, "5 Dateien"), 1u) << printed;
     const auto [english_status, english] = run("cd " + quoted(out) + " && " + py + " app.py --lang en");
     EXPECT_EQ(english_status, 0) << english;
     EXPECT_EQ(count_lines_equal(english, "Open file"), 1u) << english;
+    EXPECT_EQ(count_lines_equal(english, "1 file"), 1u) << english;
+    EXPECT_EQ(count_lines_equal(english, "5 files"), 1u) << english;
 
     const auto po = out / "locale" / "de" / "LC_MESSAGES" / "messages.po";
     const auto mo = out / "locale" / "de" / "LC_MESSAGES" / "messages.mo";
-    const auto [msgfmt_status, msgfmt_text] = run("msgfmt --check -o /dev/null " + quoted(po));
-    EXPECT_EQ(msgfmt_status, 0) << msgfmt_text;
+    // Every language catalog passes GNU msgfmt's checks, the plural entry included.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out / "locale")) {
+        if (entry.path().extension() != ".po") continue;
+        SCOPED_TRACE(entry.path().string());
+        const std::string text = read_file(entry.path());
+        EXPECT_NE(text.find("Plural-Forms: nplurals=2; plural=(n != 1);\\n"), std::string::npos) << text;
+        const auto [msgfmt_status, msgfmt_text] = run("msgfmt --check -o /dev/null " + quoted(entry.path()));
+        EXPECT_EQ(msgfmt_status, 0) << msgfmt_text;
+    }
+    EXPECT_NE(read_file(po).find("msgstr[1] \"%d Dateien\""), std::string::npos);
     const auto [gettext_status, loaded] =
         run(py + " -c \"import gettext, sys; t = gettext.GNUTranslations(open(sys.argv[1], 'rb')); "
                  "sys.stdout.write(t.gettext('Open file') + '|' + t.gettext('Close this page') + '|' + "
-                 "t.gettext('Made by hand'))\" " +
+                 "t.gettext('Made by hand') + '|' + t.ngettext('%d file', '%d files', 5))\" " +
             quoted(mo));
     EXPECT_EQ(gettext_status, 0) << loaded;
-    EXPECT_EQ(loaded, "Datei \xc3\xb6" "ffnen|de:Close this page|de:Made by hand");
+    EXPECT_EQ(loaded, "Datei \xc3\xb6" "ffnen|de:Close this page|de:Made by hand|%d Dateien");
     EXPECT_TRUE(std::filesystem::exists(out / "locale" / "messages.pot"));
 
     // --- A new window loads the project from its review cache. ---
@@ -321,6 +354,71 @@ TEST_F(e2e_workflow, FromSourcesToATranslatedProgramAndBack) {
     EXPECT_EQ(answers.boxes[0].caption, "Restored");
     EXPECT_EQ(snapshot(out), first_output);
     save_screenshot("e2e_9_restored");
+}
+
+// The generated copy of a project with data files, an icon and a package that reads a resource
+// file beside its module runs as the original does: everything the program reads is there.
+TEST_F(e2e_workflow, GeneratedCopyRunsAsTheOriginal) {
+    const std::filesystem::path fixture = std::filesystem::path(LINGWELL_SOURCE_DIR) / "tests/ui/fixtures/e2e_project";
+    const std::filesystem::path project = make_project(root, {
+        {"app.py",
+         "import os\n"
+         "import sys\n"
+         "\n"
+         "import wx\n"
+         "from tools import banner\n"
+         "\n"
+         "HERE = os.path.dirname(os.path.abspath(__file__))\n"
+         "\n"
+         "\n"
+         "def main():\n"
+         "    frame = wx.Frame(None, title=\"Copy check window\")\n"
+         "    with open(os.path.join(HERE, \"data\", \"motd.txt\"), encoding=\"utf-8\") as f:\n"
+         "        frame.shown.append(f.read().strip())\n"
+         "    with open(os.path.join(HERE, \"icons\", \"app.ico\"), \"rb\") as f:\n"
+         "        frame.shown.append(str(len(f.read())))\n"
+         "    frame.shown.append(banner())\n"
+         "    for text in frame.shown:\n"
+         "        sys.stdout.write(text + \"\\n\")\n"
+         "\n"
+         "\n"
+         "if __name__ == \"__main__\":\n"
+         "    main()\n"},
+        {"wx.py", read_file(fixture / "wx.py")},
+        {"tools/__init__.py",
+         "import os\n"
+         "\n"
+         "\n"
+         "def banner():\n"
+         "    path = os.path.join(os.path.dirname(__file__), \"resources\", \"banner.txt\")\n"
+         "    with open(path, encoding=\"utf-8\") as f:\n"
+         "        return f.read().strip()\n"},
+        {"tools/resources/banner.txt", "Banner from the package resource\n"},
+        {"data/motd.txt", "Message of the day from the data folder\n"},
+        {"icons/app.ico", std::string("\0\0\1\0\x01\x00\x10\x10", 8) + std::string(60, '\x7f')},
+        {"LICENSE", "Free to use.\n"},
+    });
+    ModalAnswers answers;
+    load_folder(project, answers);
+    press("Apply generated output");
+    ASSERT_TRUE(wait_for_screen("Languages"));
+    ASSERT_EQ(answers.captions(), std::vector<std::string>{"Done"});
+    const std::string done = answers.boxes[0].message;
+    const std::string lead = "Generated project written to:\n";
+    ASSERT_EQ(done.rfind(lead, 0), 0u) << done;
+    const std::filesystem::path out = done.substr(lead.size());
+    ASSERT_TRUE(std::filesystem::exists(out / "app.py")) << done;
+    for (const char* file : {"data/motd.txt", "icons/app.ico", "tools/resources/banner.txt", "LICENSE"})
+        EXPECT_EQ(read_file(out / file), read_file(project / file)) << file;
+
+    const std::string py = python();
+    const auto [original_status, original] = run("cd " + quoted(project) + " && " + py + " app.py");
+    ASSERT_EQ(original_status, 0) << original;
+    EXPECT_NE(original.find("Banner from the package resource"), std::string::npos) << original;
+    const auto [copy_status, copy] = run("cd " + quoted(out) + " && " + py + " app.py --lang en");
+    EXPECT_EQ(copy_status, 0) << copy;
+    EXPECT_EQ(copy, original);
+    EXPECT_NE(read_file(out / "app.py").find("_(\"Copy check window\")"), std::string::npos) << "the copy is translated";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <wx/button.h>
@@ -136,40 +137,66 @@ TEST_F(FrameTest, FailureInAPostedCallEndsThatCallOnly) {
     EXPECT_TRUE(frame->IsShown());
 }
 
-// A cancelled operation runs on: the load and restore commands refuse to start another, its
-// late gauge values are dropped, and its completion still arrives.
-TEST_F(FrameTest, CancelledOperationRunsToItsCompletion) {
+// Cancel stops the operation: the worker sees it at its next check, nothing it posts from
+// then on is shown (gauge, message, screen switch), and the next operation can start as soon
+// as the worker has ended.
+TEST_F(FrameTest, CancelStopsTheOperationAndDropsWhatItPosts) {
     AnswerModals modals;
     AccessibleGauge* gauge = frame->show_progress_screen(wxString::FromUTF8("Scanning for strings"));
     const WidgetRef<wxGauge> gauge_ref = frame->track<wxGauge>(gauge);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> saw_cancel = false;
     bool completed = false;
-    ASSERT_TRUE(frame->start_operation([&, released](BackgroundOperation& op) {
+    bool posted_ran = false;
+    ASSERT_TRUE(frame->start_operation([&](BackgroundOperation& op) {
         op.set_gauge(gauge_ref, 10);
-        released.wait();
-        op.set_gauge(gauge_ref, 100);
+        while (!op.cancelled()) wxMilliSleep(5);
+        EXPECT_TRUE(cancel_requested(op.cancel_flag()));
+        EXPECT_FALSE(op.abandoned()) << "the window is not closing";
+        saw_cancel = true;
+        op.post([&] { posted_ran = true; });
         op.complete([&] { completed = true; });
     }));
     EXPECT_TRUE(wait_until([&] { return gauge->GetValue() == 10; }));
     EXPECT_FALSE(frame->start_operation([](BackgroundOperation&) {})) << "one operation at a time";
 
     click(button_labelled(*frame, "Cancel"));
-    ASSERT_TRUE(wait_until([&] { return button_labelled(*frame, "Load Python file") != nullptr; }));
-    EXPECT_TRUE(frame->operation_running());
-    click(button_labelled(*frame, "Load Python file"));
-    EXPECT_TRUE(wait_until([&] { return modals.count == 1; })) << "the command says an operation is running";
+    ASSERT_TRUE(wait_until([&] { return button_labelled(*frame, "Load Python file") != nullptr; }))
+        << "Cancel shows the screen the operation started from";
+    EXPECT_TRUE(wait_until([&] { return saw_cancel.load() && !frame->operation_running(); }));
     settle();
-    EXPECT_EQ(modals.count, 1);
-
-    release.set_value();
-    EXPECT_TRUE(wait_until([&] { return completed; }));
-    EXPECT_FALSE(frame->operation_running());
-    EXPECT_EQ(frame->resolve(gauge_ref), nullptr);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(posted_ran);
+    EXPECT_EQ(modals.count, 0);
+    EXPECT_NE(button_labelled(*frame, "Load Python file"), nullptr);
 
     bool second = false;
     EXPECT_TRUE(frame->start_operation([&](BackgroundOperation& op) { op.complete([&] { second = true; }); }));
     EXPECT_TRUE(wait_until([&] { return second; }));
+}
+
+// A command pressed just after a Cancel waits for the cancelled worker's end instead of
+// refusing; one that does not end in time is refused with a message.
+TEST_F(FrameTest, CommandsAfterACancelWaitForTheCancelledWorker) {
+    AnswerModals modals;
+    frame->show_progress_screen(wxString::FromUTF8("Scanning for strings"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(frame->start_operation([released](BackgroundOperation& op) {
+        while (!op.cancelled()) wxMilliSleep(5);
+        released.wait();  // a step that cannot be interrupted
+    }));
+    click(button_labelled(*frame, "Cancel"));
+    EXPECT_TRUE(frame->refuse_while_busy());
+    EXPECT_EQ(modals.count, 1) << "Please wait";
+
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release.set_value();
+    });
+    EXPECT_FALSE(frame->refuse_while_busy()) << "the worker ended within the wait";
+    late.join();
+    EXPECT_EQ(modals.count, 1);
+    EXPECT_FALSE(frame->operation_running());
 }
 
 TEST_F(FrameTest, ClosingWaitsForTheWorkerWhichSeesItAbandoned) {

@@ -240,7 +240,7 @@ TEST_F(languages_screen, DeleteAsksFirstAndContextMenuOffersTheCommands) {
     answers.box_answers.push_back(wxID_NO);
     frame->on_delete_language(evt);
     ASSERT_EQ(answers.boxes.size(), 1u);
-    EXPECT_EQ(answers.boxes[0].message, "Delete this language?");
+    EXPECT_EQ(answers.boxes[0].message, "Delete this language?\n\nfr: French");
     EXPECT_EQ(answers.boxes[0].caption, "Confirm");
     EXPECT_EQ(codes(), (std::vector<std::string>{"de", "fr"}));
 
@@ -334,7 +334,7 @@ TEST_F(languages_screen, ImportTakesOnlyTranslatedEntriesAndSaves) {
     }
     EXPECT_TRUE(std::filesystem::exists(cache));
 
-    // A chooser left with Cancel imports nothing; an unreadable file ends the command quietly.
+    // A chooser left with Cancel imports nothing; a file that is not UTF-8 is reported.
     answers.boxes.clear();
     answers.on_dialog = nullptr;
     select_row(list(), 0);
@@ -343,9 +343,8 @@ TEST_F(languages_screen, ImportTakesOnlyTranslatedEntriesAndSaves) {
     answers.on_dialog = [&](wxDialog* dialog) { return choose_in_chooser(dialog, po.string()); };
     select_row(list(), 0);
     press("Import .po");
-    ASSERT_TRUE(wait_until([&] { return answers.other_dialogs.size() == 4; }));
-    settle(std::chrono::milliseconds(500));
-    EXPECT_TRUE(answers.boxes.empty());
+    ASSERT_TRUE(wait_until([&] { return answers.other_dialogs.size() == 4 && !answers.boxes.empty(); }));
+    EXPECT_EQ(answers.captions(), std::vector<std::string>{"Import failed"});
     EXPECT_FALSE(frame->state->languages.at("de").translations.contains("Bad"));
     EXPECT_EQ(title(), "Languages");
 }

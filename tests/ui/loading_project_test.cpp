@@ -115,8 +115,9 @@ TEST_F(review_loading, WrappedStringsQuestionDecidesTheScan) {
 }
 
 // Rescanning keeps the cache's languages (the next save would otherwise drop every
-// translation); using the cache reads it whole; Cancel stops; and the wrapped answer does not
-// matter when the cache is used.
+// translation); using the cache reads it whole; Cancel stops. The cache question comes first
+// and keeps the cache on Enter; the wrapped-strings question follows only for a rescan, where
+// its answer is used.
 TEST_F(review_loading, ReviewCacheQuestionRescansOrReadsTheCache) {
     ProjectCopy project("wrapped");
     {
@@ -131,16 +132,18 @@ TEST_F(review_loading, ReviewCacheQuestionRescansOrReadsTheCache) {
         saved.save();
     }
     struct Case {
-        std::deque<int> answers;  // wrapped question, then cache question
+        std::deque<int> answers;  // cache question, then wrapped question
         bool loads;
+        std::vector<std::string> captions;
         std::vector<std::string> texts;
-        const char* title;
     };
+    const std::string cache = "Saved review cache found", wrapped = "Wrapped strings detected";
     const Case cases[] = {
-        {{wxID_NO, wxID_YES}, true, {"Already wrapped", "Not yet wrapped"}, "Scanning for strings"},
-        {{wxID_YES, wxID_YES}, true, {"Already wrapped"}, "Scanning for strings"},
-        {{wxID_YES, wxID_NO}, true, {"From the cache"}, "Loading saved cache"},
-        {{wxID_NO, wxID_CANCEL}, false, {}, nullptr},
+        {{wxID_YES, wxID_NO}, true, {cache, wrapped}, {"Already wrapped", "Not yet wrapped"}},
+        {{wxID_YES, wxID_YES}, true, {cache, wrapped}, {"Already wrapped"}},
+        {{wxID_YES, wxID_CANCEL}, false, {cache, wrapped}, {}},
+        {{wxID_NO}, true, {cache}, {"From the cache"}},
+        {{wxID_CANCEL}, false, {cache}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.answers.begin(), c.answers.end())));
@@ -148,10 +151,11 @@ TEST_F(review_loading, ReviewCacheQuestionRescansOrReadsTheCache) {
         const auto before = frame->state;
         ModalScript script;
         load_folder(project.root(), script, c.answers);
-        ASSERT_EQ(script.boxes.size(), 2u);
-        EXPECT_EQ(script.boxes[1].caption, "Saved review cache found");
-        EXPECT_EQ(script.boxes[1].message, kCacheQuestion);
-        EXPECT_EQ(script.boxes[1].style & (wxYES_NO | wxCANCEL | wxICON_QUESTION), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        EXPECT_EQ(script.captions(), c.captions);
+        ASSERT_FALSE(script.boxes.empty());
+        EXPECT_EQ(script.boxes[0].message, kCacheQuestion);
+        EXPECT_EQ(script.boxes[0].style & (wxYES_NO | wxCANCEL | wxICON_QUESTION), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        EXPECT_TRUE(script.boxes[0].style & wxNO_DEFAULT) << "Enter keeps the cache";
         if (!c.loads) {
             EXPECT_TRUE(on_load_screen());
             EXPECT_EQ(frame->state, before);
@@ -165,6 +169,56 @@ TEST_F(review_loading, ReviewCacheQuestionRescansOrReadsTheCache) {
         EXPECT_EQ(frame->state->current_language_code, "de");
         EXPECT_EQ(frame->state->last_output_dir, project.root().parent_path() / "out");
     }
+}
+
+// The real question box on screen: Enter gives its default answer, which keeps the review
+// cache (hand-made findings, contexts and plural switches live only there).
+TEST_F(review_loading, EnterOnTheCacheQuestionUsesTheCache) {
+    ProjectCopy project("plain");
+    {
+        ProjectState saved;
+        saved.root_path = project.root();
+        saved.single_file_mode = false;
+        saved.files.insert_or_assign("main.py", "print('cached')\n");
+        saved.findings.push_back(StringFinding{1, "main.py", "Added by hand", 1, 0, 1, 0, "_(\"Added by hand\")"});
+        saved.save();
+    }
+    // Lets the box show and presses Enter in it as the user does.
+    class EnterOnBoxes : public wxModalDialogHook {
+    public:
+        EnterOnBoxes() { Register(); }
+        ~EnterOnBoxes() override { Unregister(); }
+        std::vector<std::string> captions;
+        std::string chooser_path;
+
+    protected:
+        int Enter(wxDialog* dialog) override {
+            if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+                captions.push_back(utf8(box->GetCaption()));
+                wxTheApp->CallAfter([] {
+                    settle(std::chrono::milliseconds(400));
+                    press_key(WXK_RETURN);
+                });
+                return wxID_NONE;
+            }
+            if (dynamic_cast<wxDirDialog*>(dialog) != nullptr) {
+                if (dialog == chooser_) return wxID_NONE;
+                chooser_ = dialog;
+                accept_in_chooser(dialog, chooser_path);
+                return wxID_NONE;
+            }
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+
+    private:
+        wxDialog* chooser_ = nullptr;
+    } hook;
+    hook.chooser_path = project.root().string();
+    click(button_labelled(*frame, "Load project folder"));
+    ASSERT_TRUE(wait_until([&] { return on_review_screen(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(hook.captions, std::vector<std::string>{"Saved review cache found"});
+    EXPECT_EQ(texts_of(*frame->state), std::vector<std::string>{"Added by hand"});
 }
 
 TEST_F(review_loading, DamagedCache) {
@@ -225,10 +279,10 @@ bool feed_fifo(const fs::path& fifo, const std::string& text) {
     return written;
 }
 
-// Cancel leaves the progress screen while the worker runs on: the load commands wait for it,
-// its gauge values are dropped, and its completion still shows the review screen. The source
-// is a FIFO, so the worker's read waits until the test lets it go on.
-TEST_F(review_loading, CancelWhileTheWorkerRuns) {
+// Cancel stops the load: the window keeps the project it had, no review screen and no message
+// follow, and the load commands work again once the worker has ended. The source is a FIFO,
+// so the worker's read waits until the test lets it go on.
+TEST_F(review_loading, CancelStopsTheLoad) {
     ProjectCopy project("plain");
     const fs::path fifo = project.root() / "slow.py";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -240,27 +294,33 @@ TEST_F(review_loading, CancelWhileTheWorkerRuns) {
         return feed_fifo(fifo, source);  // the worker's scan
     });
 
+    const auto before = frame->state;
     ModalScript script;
     frame->load_root(fifo, true);
     ASSERT_TRUE(frame->operation_running());
     ASSERT_NE(button_labelled(*frame, "Cancel"), nullptr);
     click(button_labelled(*frame, "Cancel"));
     ASSERT_TRUE(wait_until([&] { return on_load_screen(); }));
-    EXPECT_TRUE(frame->operation_running());
 
+    // The worker still waits in its read: a second load is refused, not stuck.
     script.chooser_path = project.root().string();
-    click(button_labelled(*frame, "Load project folder"));
     click(button_labelled(*frame, "Restore latest generated backup"));
-    EXPECT_TRUE(script.chooser_titles.empty()) << "no second load starts";
-    EXPECT_EQ(script.captions(), (std::vector<std::string>{"Please wait", "Please wait"}));
+    EXPECT_TRUE(script.chooser_titles.empty());
+    EXPECT_EQ(script.captions(), (std::vector<std::string>{"Please wait"}));
 
     release.set_value();
     EXPECT_TRUE(fed.get());
+    ASSERT_TRUE(wait_until([&] { return !frame->operation_running(); }));
+    settle(std::chrono::milliseconds(300));
+    EXPECT_TRUE(on_load_screen());
+    EXPECT_EQ(frame->state, before) << "the cancelled load installs nothing";
+    EXPECT_EQ(script.boxes.size(), 1u);
+
+    fs::remove(fifo);
+    script.boxes.clear();
+    click(button_labelled(*frame, "Load project folder"));
     ASSERT_TRUE(wait_until([&] { return on_review_screen(); }));
-    EXPECT_FALSE(frame->operation_running());
-    ASSERT_EQ(frame->state->findings.size(), 1u);
-    EXPECT_EQ(frame->state->findings[0].text, "Slow button");
-    EXPECT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(frame->state->findings.size(), 9u);
 }
 
 TEST_F(review_loading, RestoreLatestBackup) {

@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+
 #include "review_fixture.hpp"
 #include "ui/dialogs/edit_finding_dialog.hpp"
 #include "ui/review_matching.hpp"
@@ -131,6 +133,7 @@ TEST_F(review_actions, ToggleUseAndTogglePlural) {
     EXPECT_EQ(finding(4).plural_text, "Copied {count} filess");
     EXPECT_EQ(finding(4).plural_replacement, "_n(\"Copied {count} files\", \"Copied {count} filess\", count)");
     EXPECT_EQ(column(8)[4], "plural candidate; review ngettext suggestion");
+    EXPECT_EQ(column(5)[4], finding(4).plural_replacement) << "the call the output writes";
     choose_from_menu(6);
     EXPECT_FALSE(finding(4).is_plural);
     EXPECT_EQ(finding(4).plural_text, "Copied {count} filess") << "kept for switching back";
@@ -150,7 +153,8 @@ TEST_F(review_actions, EditFromMenuAndByActivation) {
     EXPECT_EQ(script.other_dialogs, 1);
     EXPECT_EQ(finding(3).text, "Ready {name}");
     EXPECT_EQ(column(4)[3], "Ready {name}");
-    EXPECT_EQ(column(8)[3], "replacement may have lost placeholders");
+    EXPECT_EQ(column(5)[3], "_(\"Ready {name}\")") << "the plain call follows the text";
+    EXPECT_EQ(column(8)[3], "");
     EXPECT_EQ(selected_rows(), std::vector<std::size_t>{3}) << "selected under its new key";
 
     // Enter on the row opens the same dialog; Cancel changes nothing.
@@ -208,6 +212,69 @@ TEST_F(review_actions, AddStringBuildsAManualFinding) {
     EXPECT_EQ(added.confidence_reason, "manual entry");
     EXPECT_TRUE(added.enabled);
     EXPECT_EQ(column(4).back(), "Typed by hand") << "last in file order";
+    EXPECT_EQ(added.replacement, "_(\"Typed by hand\")") << "the replacement follows the typed text";
+    EXPECT_EQ(column(5).back(), "_(\"Typed by hand\")");
+}
+
+// The plural warning asks for a review of the ngettext suggestion: it stays while either plural
+// field is the suggestion and goes once both are edited, in one edit or in two; a replacement
+// that was the plain call on the text follows an edited text, a hand-written one does not.
+TEST_F(review_actions, WarningsAndReplacementFollowEveryEdit) {
+    const std::string warning = "plural candidate; review ngettext suggestion";
+    click_row(4);  // "Copied {count} files"
+    choose_from_menu(6);  // Toggle plural
+    ASSERT_EQ(column(8)[4], warning);
+    auto edit_with = [&](std::function<void(EditFindingDialog&)> change) {
+        script.drive = [change](wxDialog& dialog) {
+            auto& edit = dynamic_cast<EditFindingDialog&>(dialog);
+            ASSERT_TRUE(wait_for_focus(edit.text));
+            change(edit);
+            click_button_id(dialog, wxID_OK);
+        };
+        click_row(4);
+        choose_from_menu(1);
+        settle();
+    };
+    auto retype_box = [](wxTextCtrl* box, const char* text) {
+        box->SetFocus();
+        ASSERT_TRUE(wait_for_focus(box));
+        press_key('A', wxMOD_CONTROL);
+        type_text(text);
+    };
+    edit_with([&](EditFindingDialog& edit) { retype_box(edit.plural_text, "Copied {count} file"); });
+    EXPECT_EQ(finding(4).plural_text, "Copied {count} file");
+    EXPECT_EQ(column(8)[4], warning) << "the plural call is still the suggestion";
+    edit_with([&](EditFindingDialog& edit) {
+        retype_box(edit.plural_replacement, "_n(\"Copied {count} files\", \"Copied {count} file\", n)");
+    });
+    EXPECT_EQ(column(8)[4], "") << "both plural fields reviewed";
+    EXPECT_EQ(column(5)[4], "_n(\"Copied {count} files\", \"Copied {count} file\", n)");
+
+    // The singular replacement: the plain call follows the text; a hand-written one stays.
+    click_row(3);  // "Ready when you are"
+    ASSERT_EQ(finding(3).replacement, "_(\"Ready when you are\")");
+    script.drive = [&](wxDialog& dialog) {
+        auto& edit = dynamic_cast<EditFindingDialog&>(dialog);
+        ASSERT_TRUE(wait_for_focus(edit.text));
+        press_key('A', wxMOD_CONTROL);
+        type_text("Ready now");
+        click_button_id(dialog, wxID_OK);
+    };
+    choose_from_menu(1);
+    settle();
+    EXPECT_EQ(finding(3).replacement, "_(\"Ready now\")");
+    finding(3).replacement = "label(\"Ready now\")";
+    script.drive = [&](wxDialog& dialog) {
+        auto& edit = dynamic_cast<EditFindingDialog&>(dialog);
+        ASSERT_TRUE(wait_for_focus(edit.text));
+        press_key('A', wxMOD_CONTROL);
+        type_text("Ready {name}");
+        click_button_id(dialog, wxID_OK);
+    };
+    choose_from_menu(1);
+    settle();
+    EXPECT_EQ(finding(3).replacement, "label(\"Ready now\")");
+    EXPECT_EQ(column(8)[3], "replacement may have lost placeholders");
 }
 
 TEST_F(review_actions, CtrlUpOffersTheOtherDisabledInstances) {

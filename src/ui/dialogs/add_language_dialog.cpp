@@ -92,13 +92,18 @@ std::pair<std::string, std::string> AddLanguageDialog::values() const {
 }
 
 void AddLanguageDialog::on_ok(wxCommandEvent& evt) {
-    if (is_valid_language_code(values().first)) {
+    const std::string typed = values().first;
+    std::string refusal;
+    if (!is_valid_language_code(typed))
+        refusal = lingwell::_("The language code must be one folder name made of letters, digits, \"_\", \"@\", \".\" and "
+                              "\"-\", such as de or pt_BR.");
+    else if (code_refusal)
+        refusal = code_refusal(typed);
+    if (refusal.empty()) {
         evt.Skip();  // the dialog's own OK handling ends it
         return;
     }
-    wxMessageBox(tr("The language code must be one folder name made of letters, digits, \"_\", \"@\", \".\" and "
-                    "\"-\", such as de or pt_BR."),
-                 tr("Language"), wxOK | wxICON_ERROR, this);
+    wxMessageBox(wx(refusal), tr("Language"), wxOK | wxICON_ERROR, this);
     code->SetFocus();
 }
 

@@ -2,6 +2,7 @@
 // of common languages that fills both.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,10 @@ public:
 
     // (code, name) from the boxes, stripped.
     std::pair<std::string, std::string> values() const;
+
+    // A further check of the code OK applies (a code the project already has): the reason it
+    // is refused, or "" to take it. The dialog then stays open with what was typed.
+    std::function<std::string(const std::string& code)> code_refusal;
 
     wxChoice* language_choice = nullptr;
     wxTextCtrl* code = nullptr;

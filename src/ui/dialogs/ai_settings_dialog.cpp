@@ -2,6 +2,7 @@
 // settings.json and the key in the credential store.
 #include "ui/dialogs/ai_settings_dialog.hpp"
 
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -83,6 +84,11 @@ void AISettingsDialog::on_provider_changed(wxCommandEvent&) {
 AISettingsValues AISettingsDialog::values() const {
     return AISettingsValues{utf8(provider->GetStringSelection()), std::string(text::strip(utf8(model->GetValue()))),
                             std::string(text::strip(utf8(api_key->GetValue())))};
+}
+
+void report_api_key_not_stored() {
+    wxMessageBox(tr("The API key was not stored: the system's credential store is unavailable or refused it."),
+                 tr("API key not stored"), wxOK | wxICON_ERROR);
 }
 
 }  // namespace lingwell::ui

@@ -42,4 +42,8 @@ private:
     KeyLookup stored_key_;
 };
 
+// The one report of a typed API key that the credential store did not take, wherever the
+// settings dialog was confirmed.
+void report_api_key_not_stored();
+
 }  // namespace lingwell::ui

@@ -1,11 +1,17 @@
 // EditTranslationDialog: the English text read-only above (selectable, so a screen reader can
-// review it), the translation below.
+// review it), the translation below. Enter presses OK as in the single-line dialogs: a line
+// feed typed by accident would make the translation's line ends differ from the English ones,
+// which GNU msgfmt rejects; Ctrl+Enter or Shift+Enter inserts one on purpose.
 #include "ui/dialogs/edit_translation_dialog.hpp"
 
+#include <algorithm>
+
+#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "ui/accessibility.hpp"
+#include "ui/dialogs/dialog_text.hpp"
 #include "ui/dialogs/layout.hpp"
 #include "ui/wx_text.hpp"
 
@@ -13,23 +19,81 @@ namespace lingwell::ui {
 
 EditTranslationDialog::EditTranslationDialog(wxWindow* parent, std::string_view english, std::string_view translation)
     : wxDialog(parent, wxID_ANY, tr("Edit translation"), wxDefaultPosition, wxSize(760, 420)) {
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    auto* english_box =
-        new wxTextCtrl(this, wxID_ANY, wx(english), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
-    translation_box = new wxTextCtrl(this, wxID_ANY, wx(translation), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
-    set_name(english_box, tr("English string"));
-    set_name(translation_box, tr("Translated string"));
+    build(english, {}, {std::string(translation)}, 1, false);
+}
 
-    box->Add(new wxStaticText(this, wxID_ANY, tr("English")), 0, wxALL, 6);
-    box->Add(english_box, 1, wxALL | wxEXPAND, 6);
-    box->Add(new wxStaticText(this, wxID_ANY, tr("Translation")), 0, wxALL, 6);
-    box->Add(translation_box, 1, wxALL | wxEXPAND, 6);
+EditTranslationDialog::EditTranslationDialog(wxWindow* parent, std::string_view english,
+                                             std::string_view plural_english, const std::vector<std::string>& forms,
+                                             std::size_t form_count)
+    : wxDialog(parent, wxID_ANY, tr("Edit translation"), wxDefaultPosition, wxSize(760, 420)) {
+    build(english, plural_english, forms, std::max<std::size_t>(form_count, 1), true);
+}
+
+void EditTranslationDialog::build(std::string_view english, std::string_view plural_english,
+                                  const std::vector<std::string>& forms, std::size_t form_count, bool plural) {
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    auto add_english = [&](const wxString& label, const wxString& name, std::string_view value) {
+        auto* english_box =
+            new wxTextCtrl(this, wxID_ANY, wx(value), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+        set_name(english_box, name);
+        box->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL, 6);
+        box->Add(english_box, 1, wxALL | wxEXPAND, 6);
+    };
+    add_english(tr("English"), tr("English string"), english);
+    if (plural) add_english(tr("English plural"), tr("Plural English string"), plural_english);
+
+    for (std::size_t form = 0; form < form_count; ++form) {
+        const std::string initial = form < forms.size() ? forms[form] : std::string();
+        auto* form_box = new wxTextCtrl(this, wxID_ANY, wx(initial), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+        form_box->Bind(wxEVT_KEY_DOWN, &EditTranslationDialog::on_box_key, this);
+        wxString label = tr("Translation");
+        wxString name = tr("Translated string");
+        if (plural) {
+            const std::string number = std::to_string(form + 1);
+            label = wx(fill_placeholder(lingwell::_("Translation, plural form {number}"), "{number}", number));
+            name = wx(fill_placeholder(lingwell::_("Translated string, plural form {number}"), "{number}", number));
+            show_at_least_lines(form_box, 2);
+        }
+        set_name(form_box, name);
+        box->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL, 6);
+        box->Add(form_box, 1, wxALL | wxEXPAND, 6);
+        form_boxes.push_back(form_box);
+    }
+    translation_box = form_boxes.front();
     box->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     set_sizer_keeping_size(this, box);
 
-    CallAfter([this] { translation_box->SetFocus(); });
+    // Selected, as the other dialogs open their boxes: typing replaces the old translation.
+    CallAfter([this] {
+        translation_box->SetFocus();
+        translation_box->SelectAll();
+    });
+}
+
+void EditTranslationDialog::on_box_key(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) {
+        event.Skip();
+        return;
+    }
+    auto* box = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
+    if (box != nullptr && (event.ControlDown() || event.ShiftDown())) {
+        box->WriteText(wxString::FromUTF8("\n"));
+        return;
+    }
+    if (auto* ok = dynamic_cast<wxButton*>(FindWindow(wxID_OK))) {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(ok);
+        ok->GetEventHandler()->ProcessEvent(click);
+    }
 }
 
 std::string EditTranslationDialog::value() const { return utf8(translation_box->GetValue()); }
+
+std::vector<std::string> EditTranslationDialog::values() const {
+    std::vector<std::string> out;
+    for (const wxTextCtrl* form_box : form_boxes) out.push_back(utf8(form_box->GetValue()));
+    return out;
+}
 
 }  // namespace lingwell::ui

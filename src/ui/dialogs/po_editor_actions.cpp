@@ -203,9 +203,7 @@ std::optional<Settings> POEditorDialog::ensure_ai_settings() {
         wxMessageBox(wx(failure.what()), tr("AI settings were not saved"), wxOK | wxICON_ERROR);
         return std::nullopt;
     }
-    if (!chosen.api_key.empty() && !set_api_key(chosen.provider, chosen.api_key))
-        wxMessageBox(tr("The API key was not stored, because the system credential store is not available."),
-                     tr("API key not stored"), wxOK | wxICON_ERROR);
+    if (!chosen.api_key.empty() && !set_api_key(chosen.provider, chosen.api_key)) report_api_key_not_stored();
     return settings;
 }
 

@@ -39,7 +39,10 @@ A reply is an object with any of these members:
     json            the body as a JSON value (used when "body" is absent)
     auto_translate  a prefix: the reply is a provider-shaped reply (OpenAI, Gemini or
                     OpenRouter, from the path) that translates every text of the request's
-                    prompt as prefix + text
+                    prompt as prefix + text; a prompt of plural texts (an array of
+                    {"singular", "plural"} objects, the number of forms named in it as
+                    "a list of exactly N translations") gets each singular mapped to its N
+                    forms, prefix + "[i]" + singular for form i
     tokens          with auto_translate: [prompt, completion, total] (default [12, 8, 20]);
                     null leaves the usage out
     delay           seconds to wait before the status line
@@ -57,6 +60,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import secrets
 import signal
 import socket
@@ -120,10 +124,21 @@ def strings_of(prompt):
     return json.loads(prompt[start + 2:] if start >= 0 else prompt)
 
 
+def forms_asked(prompt):
+    match = re.search(r"a list of exactly (\d+) translations", prompt)
+    return int(match.group(1)) if match else 2
+
+
 def auto_reply(path, request_body, prefix, tokens):
     request = json.loads(request_body.decode("utf-8"))
-    texts = strings_of(prompt_of(path, request))
-    text = json.dumps({s: prefix + s for s in texts}, ensure_ascii=False)
+    prompt = prompt_of(path, request)
+    texts = strings_of(prompt)
+    if texts and all(isinstance(t, dict) for t in texts):
+        n = forms_asked(prompt)
+        answer = {t["singular"]: [prefix + "[%d]" % i + t["singular"] for i in range(n)] for t in texts}
+    else:
+        answer = {s: prefix + s for s in texts}
+    text = json.dumps(answer, ensure_ascii=False)
     p, c, t = tokens if tokens is not None else (0, 0, 0)
     if ":generateContent" in path:
         reply = {"candidates": [{"content": {"parts": [{"text": text}], "role": "model"}}]}
