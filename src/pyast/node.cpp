@@ -75,6 +75,10 @@ NodeList Node::list(std::string_view field) const {
 }
 
 std::optional<std::string_view> Node::str_field(std::string_view field) const {
+    if (kind == Kind::Constant && field == "kind") {
+        if (!inline_field) return std::nullopt;
+        return std::string_view("u");
+    }
     const Slot* s = find_slot(*this, field, Shape::Ident, Shape::OptIdent, Shape::OptString);
     if (!s || !s->str.present) return std::nullopt;
     return s->str.view();
@@ -94,9 +98,8 @@ std::int64_t Node::int_field(std::string_view field) const {
 }
 
 std::optional<Ctx> Node::ctx() const {
-    const Slot* s = find_slot(*this, "ctx", Shape::Ctx);
-    if (!s) return std::nullopt;
-    return s->ctx;
+    if (!find_slot(*this, "ctx", Shape::Ctx)) return std::nullopt;
+    return static_cast<Ctx>(inline_field);
 }
 
 std::optional<Op> Node::op() const {
@@ -417,7 +420,10 @@ std::string to_json(const Node& root) {
             continue;
         }
         const FieldInfo& fi = fs[static_cast<std::size_t>(f.field)];
-        const Slot& s = n->slots()[f.field];
+        // An inline field has no slot; nothing below reads `s` for one.
+        static const Slot kNoSlot{};
+        const bool inline_field = is_inline_field(n->kind, static_cast<std::size_t>(f.field));
+        const Slot& s = inline_field ? kNoSlot : n->slots()[f.field];
         if (fi.shape == Shape::List) {
             if (f.item == 0) {
                 out += ",\"";
@@ -449,7 +455,8 @@ std::string to_json(const Node& root) {
         case Shape::Ident:
         case Shape::OptIdent:
         case Shape::OptString:
-            if (s.str.present) json_string(out, s.str.view());
+            if (inline_field) out += n->inline_field ? "\"u\"" : "null";
+            else if (s.str.present) json_string(out, s.str.view());
             else out += "null";
             break;
         case Shape::IdentList:
@@ -463,7 +470,7 @@ std::string to_json(const Node& root) {
         case Shape::Int: out += std::to_string(s.integer); break;
         case Shape::Ctx:
             out += '"';
-            out += ctx_name(s.ctx);
+            out += ctx_name(static_cast<Ctx>(n->inline_field));
             out += '"';
             break;
         case Shape::Op:

@@ -224,14 +224,16 @@ private:
     // ---- nodes ----------------------------------------------------------------------------
     Node* node(Kind k) {
         const KindInfo& info = kind_info(k);
-        void* mem = m_.arena.allocate(sizeof(Node) + info.count * sizeof(Slot));
+        const std::size_t stored = stored_slot_count(k);
+        void* mem = m_.arena.allocate(sizeof(Node) + stored * sizeof(Slot));
         Node* n = new (mem) Node{};
         n->kind = k;
         n->has_position = info.has_positions;
         n->field_count = info.count;
-        std::memset(static_cast<void*>(n->slots()), 0, info.count * sizeof(Slot));
+        std::memset(static_cast<void*>(n->slots()), 0, stored * sizeof(Slot));
         ++m_.node_count;
-        sh_.pending.push_back(n);
+        // Leaves (constants, names, ...) have no child to link, and are most of a literal table.
+        if (kChildFields[static_cast<std::size_t>(k)].count != 0) sh_.pending.push_back(n);
         return n;
     }
     Node* node(Kind k, Pos s, Pos e) {
@@ -246,6 +248,8 @@ private:
         n->end_col_offset = e.col;
     }
     static Slot& slot(Node* n, int i) { return n->slots()[i]; }
+    // Every ctx field is its kind's last and lives in the node (checked in pyast.hpp).
+    static void set_ctx(Node* n, Ctx ctx) { n->inline_field = static_cast<std::uint8_t>(ctx); }
     std::size_t mark() const { return sh_.scratch.size(); }
     void push(Node* n) { sh_.scratch.push_back(n); }
     NodeSpan take(std::size_t mark) {
@@ -278,7 +282,7 @@ private:
     Node* name_node(const Token& t, Ctx ctx = Ctx::Load) {
         Node* n = node(Kind::Name, start_of(t), end_of(t));
         slot(n, FI(Name, id)).str = ident(t);
-        slot(n, FI(Name, ctx)).ctx = ctx;
+        set_ctx(n, ctx);
         return n;
     }
     Node* constant(ConstType type, std::string_view text, Pos s, Pos e, bool surrogates = false) {
@@ -293,7 +297,7 @@ private:
     Node* tuple(NodeSpan elts, Pos s, Pos e, Ctx ctx = Ctx::Load) {
         Node* n = node(Kind::Tuple, s, e);
         slot(n, FI(Tuple, elts)).list = elts;
-        slot(n, FI(Tuple, ctx)).ctx = ctx;
+        set_ctx(n, ctx);
         return n;
     }
     Node* binop(Node* l, Op op, Node* r, Pos s, Pos e) {
@@ -327,24 +331,23 @@ private:
     void set_context(Node* e, Ctx ctx, Pos p) {
         switch (e->kind) {
         case Kind::Attribute:
-            slot(e, FI(Attribute, ctx)).ctx = ctx;
+            set_ctx(e, ctx);
             if (ctx == Ctx::Store)
                 forbidden_name(slot(e, FI(Attribute, attr)).str.view(), p, true);
             return;
-        case Kind::Subscript: slot(e, FI(Subscript, ctx)).ctx = ctx; return;
+        case Kind::Subscript: set_ctx(e, ctx); return;
         case Kind::Starred:
-            slot(e, FI(Starred, ctx)).ctx = ctx;
+            set_ctx(e, ctx);
             set_context(slot(e, FI(Starred, value)).node, ctx, p);
             return;
         case Kind::Name:
             if (ctx == Ctx::Store) forbidden_name(slot(e, FI(Name, id)).str.view(), p, false);
-            slot(e, FI(Name, ctx)).ctx = ctx;
+            set_ctx(e, ctx);
             return;
         case Kind::List:
         case Kind::Tuple: {
             const int ef = e->kind == Kind::List ? FI(List, elts) : FI(Tuple, elts);
-            const int cf = e->kind == Kind::List ? FI(List, ctx) : FI(Tuple, ctx);
-            slot(e, cf).ctx = ctx;
+            set_ctx(e, ctx);
             NodeSpan elts = slot(e, ef).list;
             for (std::uint32_t i = 0; i < elts.size; ++i) set_context(elts.data[i], ctx, p);
             return;
@@ -493,7 +496,7 @@ Node* Parser::parse_decorator() {
         Node* a = node(Kind::Attribute, s, end_of(tok_));
         slot(a, FI(Attribute, value)).node = e;
         slot(a, FI(Attribute, attr)).str = ident(tok_);
-        slot(a, FI(Attribute, ctx)).ctx = Ctx::Load;
+        set_ctx(a, Ctx::Load);
         advance();
         e = a;
     }
@@ -725,13 +728,13 @@ Node* Parser::parse_expr_stmt() {
         switch (e->kind) {
         case Kind::Name:
             forbidden_name(slot(e, FI(Name, id)).str.view(), s, false);
-            slot(e, FI(Name, ctx)).ctx = Ctx::Store;
+            set_ctx(e, Ctx::Store);
             break;
         case Kind::Attribute:
             forbidden_name(slot(e, FI(Attribute, attr)).str.view(), s, true);
-            slot(e, FI(Attribute, ctx)).ctx = Ctx::Store;
+            set_ctx(e, Ctx::Store);
             break;
-        case Kind::Subscript: slot(e, FI(Subscript, ctx)).ctx = Ctx::Store; break;
+        case Kind::Subscript: set_ctx(e, Ctx::Store); break;
         case Kind::List: ast_error("only single target (not list) can be annotated", s); break;
         case Kind::Tuple: ast_error("only single target (not tuple) can be annotated", s); break;
         default: ast_error("illegal target for annotation", s); break;
@@ -1324,7 +1327,7 @@ Node* Parser::parse_star_expr() {
     Node* value = parse_expr();
     Node* n = node(Kind::Starred, s, end_prev());
     slot(n, FI(Starred, value)).node = value;
-    slot(n, FI(Starred, ctx)).ctx = Ctx::Load;
+    set_ctx(n, Ctx::Load);
     return n;
 }
 
@@ -1474,7 +1477,7 @@ Node* Parser::parse_atom() {
         advance();
         if (accept(Tok::RSqb)) {
             Node* l = node(Kind::List, s, end_prev());
-            slot(l, FI(List, ctx)).ctx = Ctx::Load;
+            set_ctx(l, Ctx::Load);
             return l;
         }
         Node* first = at(Tok::Star) ? parse_star_expr() : parse_namedexpr_test();
@@ -1483,7 +1486,7 @@ Node* Parser::parse_atom() {
         if (r == first) {
             Node* l = node(Kind::List, s, end_prev());
             slot(l, FI(List, elts)).list = one(first, m_.arena);
-            slot(l, FI(List, ctx)).ctx = Ctx::Load;
+            set_ctx(l, Ctx::Load);
             return l;
         }
         set_pos(r, s, end_prev());
@@ -1547,7 +1550,7 @@ Node* Parser::parse_testlist_comp_tail(Node* first, Pos open, Kind seq_kind) {
     }
     Node* n = node(seq_kind, open, open);
     slot(n, 0).list = take(mk);
-    slot(n, 1).ctx = Ctx::Load;
+    set_ctx(n, Ctx::Load);
     return n;
 }
 
@@ -1572,7 +1575,7 @@ Node* Parser::parse_trailer(Node* left, Pos start) {
         Node* n = node(Kind::Subscript, start, end_prev());
         slot(n, FI(Subscript, value)).node = left;
         slot(n, FI(Subscript, slice)).node = slice;
-        slot(n, FI(Subscript, ctx)).ctx = Ctx::Load;
+        set_ctx(n, Ctx::Load);
         return n;
     }
     expect(Tok::Dot);
@@ -1580,7 +1583,7 @@ Node* Parser::parse_trailer(Node* left, Pos start) {
     Node* n = node(Kind::Attribute, start, end_of(tok_));
     slot(n, FI(Attribute, value)).node = left;
     slot(n, FI(Attribute, attr)).str = ident(tok_);
-    slot(n, FI(Attribute, ctx)).ctx = Ctx::Load;
+    set_ctx(n, Ctx::Load);
     advance();
     return n;
 }
@@ -1812,7 +1815,7 @@ Node* Parser::parse_arglist(NodeSpan& args_out, NodeSpan& keywords_out, bool all
                 ast_error("iterable argument unpacking follows keyword argument unpacking", s);
             Node* st = node(Kind::Starred, s, end_of(e));
             slot(st, FI(Starred, value)).node = e;
-            slot(st, FI(Starred, ctx)).ctx = Ctx::Load;
+            set_ctx(st, Ctx::Load);
             push(st);
         } else if (at(Tok::DoubleStar)) {
             advance();
@@ -2017,7 +2020,7 @@ Node* Parser::parse_strings() {
                 for (unsigned char c : t) ascii = ascii && c < 0x80;
             if (ascii) {
                 Node* c = constant(bytes ? ConstType::Bytes : ConstType::Str, body, s, end_prev());
-                if (t[0] == 'u') slot(c, FI(Constant, kind)).str = str_ref("u");
+                if (t[0] == 'u') c->inline_field = 1;
                 return c;
             }
         }
@@ -2098,7 +2101,7 @@ Node* Parser::fstring_finish(FStringState& st, Pos s, Pos e, bool kind_u) {
     auto make_str = [&]() {
         std::string_view stored = m_.arena.copy_string(st.last_str);
         Node* c = constant(ConstType::Str, stored, s, e, st.last_surrogates);
-        if (kind_u) slot(c, FI(Constant, kind)).str = str_ref("u");
+        if (kind_u) c->inline_field = 1;
         st.last_str.clear();
         st.have_last = false;
         st.last_surrogates = false;
@@ -2141,7 +2144,7 @@ void Parser::fstring_concat(FStringState& st, const char*& str, const char* end,
         if (st.have_last && !st.last_str.empty()) {
             std::string_view stored = m_.arena.copy_string(st.last_str);
             Node* c = constant(ConstType::Str, stored, s, e, st.last_surrogates);
-            if (kind_u) slot(c, FI(Constant, kind)).str = str_ref("u");
+            if (kind_u) c->inline_field = 1;
             push(c);
             st.last_str.clear();
             st.have_last = false;

@@ -183,6 +183,31 @@ constexpr std::span<const FieldInfo> fields_of(Kind k) {
     const KindInfo& info = kind_info(k);
     return std::span<const FieldInfo>(kFields.data() + info.first, info.count);
 }
+// Whether field `index` of kind `k` is kept in the node itself (Node::inline_field) rather
+// than in a slot: a trailing `ctx`, and Constant.kind. Such a field has no slot.
+constexpr bool is_inline_field(Kind k, std::size_t index) {
+    const KindInfo& info = kind_info(k);
+    if (info.count == 0 || index + 1 != info.count) return false;
+    return kFields[info.first + index].shape == Shape::Ctx || info.name == "Constant";
+}
+// The slots a node of kind `k` stores: its fields but an inline last one.
+constexpr std::size_t stored_slot_count(Kind k) {
+    const std::size_t n = kind_info(k).count;
+    return n > 0 && is_inline_field(k, n - 1) ? n - 1 : n;
+}
+
+namespace schema_detail {
+constexpr bool every_ctx_inline() {
+    for (std::size_t k = 0; k < kKindCount; ++k) {
+        const auto fs = fields_of(static_cast<Kind>(k));
+        for (std::size_t i = 0; i < fs.size(); ++i)
+            if (fs[i].shape == Shape::Ctx && !is_inline_field(static_cast<Kind>(k), i)) return false;
+    }
+    return true;
+}
+static_assert(every_ctx_inline(), "the parser keeps every ctx in the node");
+}  // namespace schema_detail
+
 // Index of a field within its kind's fields, or -1.
 constexpr int field_index(Kind k, std::string_view field) {
     auto fs = fields_of(k);
@@ -277,6 +302,10 @@ struct Node {
     Kind kind;
     bool has_position;  // kind_info(kind).has_positions
     std::uint8_t field_count;
+    // The inline last field (see is_inline_field): a Ctx, or 1 when a Constant's kind is "u".
+    // It sits in what would be padding, so the commonest nodes (names, constants, tuples) are a
+    // slot smaller.
+    std::uint8_t inline_field = 0;
     std::int32_t lineno = 0;          // from 1
     std::int32_t col_offset = 0;      // UTF-8 bytes from the line start
     std::int32_t end_lineno = 0;
@@ -288,7 +317,8 @@ struct Node {
 
     Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
     const Slot* slots() const { return reinterpret_cast<const Slot*>(this + 1); }
-    // Field by position; the Shape decides which Slot member is live.
+    // Field by position; the Shape decides which Slot member is live. Inline fields have no
+    // slot: read them through ctx() and str_field().
     const Slot& slot(int index) const { return slots()[index]; }
 
     // Typed access by field name. Asking for a field the kind lacks, or with another shape,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/i18n.hpp"
+#include "scanner/ancestry.hpp"
 #include "scanner/data_use.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
@@ -35,11 +36,10 @@ std::string fill(std::string_view english, std::initializer_list<text::NamedArg>
 }  // namespace
 
 std::string_view enclosing_function_name(const Node& node) {
-    for (const Node* a : ancestor_nodes(node)) {
-        if (a->kind == Kind::FunctionDef) return tree::ident_at(*a, tree::FunctionDef_name);
-        if (a->kind == Kind::AsyncFunctionDef) return tree::ident_at(*a, tree::AsyncFunctionDef_name);
-    }
-    return {};
+    const Node* function = ancestor_facts(node).function;
+    if (!function) return {};
+    return tree::ident_at(*function, function->kind == Kind::FunctionDef ? tree::FunctionDef_name
+                                                                         : tree::AsyncFunctionDef_name);
 }
 
 std::string node_context(const Node& node, const Node* parent_call, std::string_view keyword_name) {
@@ -78,11 +78,12 @@ Confidence string_confidence(const Node& node, std::string_view text, bool alrea
     if (stripped.size() <= 7 && in_table(UI_ACTION_WORDS, lower_text(stripped)))
         return {"High", _("common UI action word")};
 
-    const std::vector<std::string_view> names = assignment_target_names_for_node(node);  // sorted
-    if (!names.empty() && contains_any(lower_text(text::join(names, "_")), CONFIDENCE_DISPLAY_WORDS))
-        return {"Medium", fill("display-like assignment: {value}", {{"value", text::join(names, ", ")}})};
+    const AncestorFacts facts = ancestor_facts(node);
+    const AssignmentFacts& assignment = assignment_facts(facts.statement);
+    if (assignment.display)
+        return {"Medium", fill("display-like assignment: {value}", {{"value", text::join(assignment.names, ", ")}})};
 
-    const ParentCall pc = find_parent_call(node);
+    const ParentCall pc{facts.call, facts.keyword};
     if (pc.call) {
         const std::string_view name = call_name(*pc.call);
         if (in_table(TRANSLATABLE_CALL_NAMES, name)) return {"High", fill("user-facing call: {name}", {{"name", name}})};

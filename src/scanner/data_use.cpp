@@ -2,12 +2,14 @@
 // stores, sends, runs, writes as code or file content) stays a finding but starts disabled,
 // with its use named, because translating it changes what the program does.
 //
-// Each check walks up from the literal through the few expressions that keep its value (a
-// display, an operator, a conditional, a string method on it), then looks at the one place
-// the value lands: O(depth) per literal. The text checks read the text once.
+// Each check follows the literal up through the few expressions that keep its value (a
+// display, an operator, a conditional, a string method on it), known from the visitor's
+// ancestor facts, then looks at the one place the value lands: constant time per literal. The
+// text checks read the text once.
 #include "scanner/data_use.hpp"
 
 #include "app/i18n.hpp"
+#include "scanner/ancestry.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
@@ -34,37 +36,11 @@ std::string use_text(std::string_view english, std::string_view name) {
 }
 
 // The expression that carries the literal's value to where it is used: the literal itself,
-// or the display, operation, conditional or string-method call holding it.
+// or the display, operation, conditional or string-method call holding it (worked out as the
+// visitor descends, see ancestry.hpp).
 const Node* value_carrier(const Node& literal) {
-    const Node* p = &literal;
-    for (const Node* a = literal.parent; a; p = a, a = a->parent) {
-        switch (a->kind) {
-        case Kind::Tuple:
-        case Kind::List:
-        case Kind::Set:
-        case Kind::BinOp:
-        case Kind::BoolOp:
-        case Kind::JoinedStr:
-        case Kind::Starred:
-            continue;
-        case Kind::IfExp:
-            if (tree::node_at(*a, tree::IfExp_test) == p) return p;
-            continue;
-        case Kind::Attribute: {
-            // "...".format(x) and alike stand for the literal; any other attribute ends the walk.
-            const Node* call = a->parent;
-            if (call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == a &&
-                in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(*a))) {
-                a = call;
-                continue;
-            }
-            return p;
-        }
-        default:
-            return p;
-        }
-    }
-    return p;
+    const Node* carrier = ancestor_facts(literal).carrier;
+    return carrier ? carrier : &literal;
 }
 
 // "os.path.join" for a callee spelled with names and attributes only, else "".

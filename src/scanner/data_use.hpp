@@ -11,7 +11,8 @@ namespace lingwell::scanner {
 
 // How the program uses the literal's value as data (a comparison operand, a look-up key, a
 // command, file content, ...), in the interface language; none when nothing shows such a use.
-// Costs O(depth) on the tree plus one pass over the text.
+// During a visit it costs constant time on the tree (O(depth) outside one) plus one pass over
+// the text.
 std::optional<std::string> data_use(const pyast::Node& literal, std::string_view text);
 
 }  // namespace lingwell::scanner

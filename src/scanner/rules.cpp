@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "scanner/ancestry.hpp"
 #include "scanner/scanner.hpp"
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
@@ -33,32 +34,29 @@ void append_target_names(const Node& target, std::vector<std::string_view>& out)
     }
 }
 
-void append_assign_names(const Node& assign, std::vector<std::string_view>& out) {
-    for (const Node* t : tree::list_at(assign, tree::Assign_targets))
-        if (t) append_target_names(*t, out);
-}
-
-// The names of an Assign's targets joined with "_", lower-cased.
-std::string joined_lower_names(const std::vector<std::string_view>& names) {
-    return lower_text(text::join(names, "_"));
-}
-
 bool is_in(const pyast::NodeList& list, const Node* node) {
     return std::find(list.begin(), list.end(), node) != list.end();
 }
 
+bool starts_at_or_before(const Node* n, const Node& node) {
+    return n && n->has_position &&
+           (n->lineno < node.lineno || (n->lineno == node.lineno && n->col_offset <= node.col_offset));
+}
+
+bool user_facing_call(const ParentCall& pc) {
+    return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||
+                       in_table(TRANSLATABLE_KEYWORDS, pc.keyword_name));
+}
+
 }  // namespace
 
-// Entries stand in source order with each key before its value, so the values that start at or
-// before a key are exactly the entries before it: the candidate key is found by position, which
-// keeps a display of many string keys linear.
+// Entries stand in source order with each key before its value, so the values that start at
+// or before a key are exactly the entries before it: the candidate key is found by position,
+// which keeps a display of many string keys linear.
 bool is_key_of(const Node& dict, const Node& node) {
     const pyast::NodeList keys = tree::list_at(dict, tree::Dict_keys);
     const pyast::NodeList values = tree::list_at(dict, tree::Dict_values);
-    auto starts_before = [&node](const Node* v) {
-        return v && v->has_position &&
-               (v->lineno < node.lineno || (v->lineno == node.lineno && v->col_offset <= node.col_offset));
-    };
+    auto starts_before = [&node](const Node* v) { return starts_at_or_before(v, node); };
     if (node.has_position && keys.size() == values.size()) {
         const std::size_t i = static_cast<std::size_t>(
             std::partition_point(values.begin(), values.end(), starts_before) - values.begin());
@@ -68,15 +66,6 @@ bool is_key_of(const Node& dict, const Node& node) {
     return is_in(keys, &node);  // positions that do not fit the rule above
 }
 
-namespace {
-
-bool user_facing_call(const ParentCall& pc) {
-    return pc.call && (in_table(TRANSLATABLE_CALL_NAMES, call_name(*pc.call)) ||
-                       in_table(TRANSLATABLE_KEYWORDS, pc.keyword_name));
-}
-
-}  // namespace
-
 std::vector<std::string_view> iter_target_names(const Node& target) {
     std::vector<std::string_view> out;
     append_target_names(target, out);
@@ -84,13 +73,8 @@ std::vector<std::string_view> iter_target_names(const Node& target) {
 }
 
 ParentCall find_parent_call(const Node& node) {
-    std::string_view keyword;
-    for (const Node* a : ancestor_nodes(node)) {
-        if (a->kind == Kind::keyword && tree::node_at(*a, tree::keyword_value))
-            keyword = tree::ident_at(*a, tree::keyword_arg);
-        if (a->kind == Kind::Call) return ParentCall{a, keyword};
-    }
-    return ParentCall{nullptr, keyword};
+    const AncestorFacts f = ancestor_facts(node);
+    return ParentCall{f.call, f.keyword};
 }
 
 std::string_view call_name(const Node& call) {
@@ -102,20 +86,7 @@ std::string_view call_name(const Node& call) {
 }
 
 std::vector<std::string_view> assignment_target_names_for_node(const Node& node) {
-    std::vector<std::string_view> names;
-    for (const Node* a : ancestor_nodes(node)) {
-        if (a->kind == Kind::Assign) {
-            append_assign_names(*a, names);
-            break;
-        }
-        if (a->kind == Kind::AnnAssign) {
-            if (const Node* t = tree::node_at(*a, tree::AnnAssign_target)) append_target_names(*t, names);
-            break;
-        }
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    return assignment_facts(ancestor_facts(node).statement).names;
 }
 
 bool is_docstring_node(const Node& node) {
@@ -148,28 +119,19 @@ bool is_annotation_string_node(const Node& node) {
 }
 
 bool is_internal_assignment_string(const Node& node) {
-    if (user_facing_call(find_parent_call(node))) return false;
-    for (std::string_view name : assignment_target_names_for_node(node)) {
-        const std::string upper = upper_text(name);
-        if (in_table(INTERNAL_CONSTANT_NAMES, upper)) return true;
-        if (contains_any(upper, NON_TRANSLATABLE_ASSIGNMENT_NAME_PATTERNS)) return true;
-        for (std::string_view prefix : INTERNAL_CONSTANT_PREFIXES)
-            if (upper.starts_with(prefix)) return true;
-    }
-    return false;
+    const AncestorFacts f = ancestor_facts(node);
+    if (user_facing_call(ParentCall{f.call, f.keyword})) return false;
+    return assignment_facts(f.statement).internal_name;
 }
 
 bool is_dict_key_node(const Node& node) {
     const Node* dict = node.parent;
     if (!dict || dict->kind != Kind::Dict || !is_key_of(*dict, node)) return false;
-    for (const Node* a : ancestor_nodes(*dict)) {
-        if (a->kind != Kind::Assign) continue;
-        std::vector<std::string_view> names;
-        append_assign_names(*a, names);
-        if (contains_any(joined_lower_names(names), DICT_KEY_DISPLAY_WORDS)) return false;
-        break;
-    }
-    return !user_facing_call(find_parent_call(node));
+    // Statements do not nest inside expressions, so the nearest Assign is the one statement
+    // that holds the display, if it is an Assign.
+    const AncestorFacts f = ancestor_facts(node);
+    if (assignment_facts(f.statement).display_for_keys) return false;
+    return !user_facing_call(ParentCall{f.call, f.keyword});
 }
 
 bool is_import_or_attribute_metadata_string(const Node& node) {
@@ -189,19 +151,13 @@ bool is_regex_or_struct_format_string(const Node& node) {
 }
 
 bool is_generated_code_template_context(const Node& node) {
-    const ParentCall pc = find_parent_call(node);
-    if (pc.call) {
-        const std::string_view name = call_name(*pc.call);
+    const AncestorFacts f = ancestor_facts(node);
+    if (f.call) {
+        const std::string_view name = call_name(*f.call);
         if (in_table(CODE_TEMPLATE_METHOD_NAMES, name)) return true;
-        if (in_table(SERIALISATION_CALL_NAMES, name) && in_table(SERIALISATION_KEYWORDS, pc.keyword_name))
-            return true;
+        if (in_table(SERIALISATION_CALL_NAMES, name) && in_table(SERIALISATION_KEYWORDS, f.keyword)) return true;
     }
-    for (const Node* a : ancestor_nodes(node)) {
-        if (a->kind != Kind::Assign) continue;
-        for (const Node* t : tree::list_at(*a, tree::Assign_targets))
-            if (t && t->kind == Kind::Name && tree::name_id(*t).ends_with("_HELPER")) return true;
-    }
-    return false;
+    return assignment_facts(f.statement).helper;
 }
 
 bool should_skip_string_node(const Node& node) {

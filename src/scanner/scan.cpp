@@ -1,4 +1,10 @@
-// The project scan and the wrapped-strings probe: read, parse and visit each source file.
+// The project scan and the wrapped-strings probe: read, parse and visit each source file; the
+// project scan spreads its files over worker threads and merges them back in discovery order.
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
 #include "scanner/gettext_calls.hpp"
 #include "scanner/scanner.hpp"
 
@@ -12,8 +18,7 @@ fs::path base_folder(const fs::path& root, bool single_file_mode) {
     return single_file_mode ? root.parent_path() : root;
 }
 
-FileScanResult scan_file(const fs::path& path, std::string rel, bool wrapped_only) {
-    std::string text = read_source_text(path);
+FileScanResult scan_text(std::string text, std::string rel, bool wrapped_only) {
     pyast::Module module = pyast::parse_module(text);
     pyast::Node& root = module.root();
     // The parser links each node to its parent already; the links are set here only for a
@@ -22,9 +27,13 @@ FileScanResult scan_file(const fs::path& path, std::string rel, bool wrapped_onl
     root.for_each_child([&](const pyast::Node& child) { linked = linked && child.parent == &root; });
     if (!linked) set_parent_links(root);
     const BindingNodes bindings = gather_binding_nodes(root);
-    StringScanner scanner(std::move(rel), detect_gettext_call_names(bindings), text, wrapped_only);
+    StringScanner scanner(std::move(rel), detect_gettext_call_names(bindings), std::move(text), wrapped_only);
     scanner.visit(module.root());
-    return FileScanResult{std::move(text), std::move(scanner.findings)};
+    return FileScanResult{std::move(scanner.source_text), std::move(scanner.findings)};
+}
+
+FileScanResult scan_file(const fs::path& path, std::string rel, bool wrapped_only) {
+    return scan_text(read_source_text(path), std::move(rel), wrapped_only);
 }
 
 }  // namespace
@@ -33,27 +42,114 @@ FileScanResult scan_python_file(const fs::path& path, const fs::path& base, bool
     return scan_file(path, relative_to_base(path, base, rules), wrapped_only);
 }
 
-ProjectScanResult scan_project(const fs::path& root, bool single_file_mode, bool wrapped_only, PathRules rules,
-                               CancelFlag cancel) {
+namespace {
+
+// What became of one file; the merge reads them in discovery order.
+struct Outcome {
+    enum class State : std::uint8_t { Pending, Scanned, Skipped, Failed };
+    State state = State::Pending;
+    FileScanResult file;
+    std::exception_ptr failure;
+};
+
+Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only) {
+    Outcome out;
+    std::string text;
+    try {
+        text = read_source_text(path);
+    } catch (...) {
+        // The reader's own message already names the file.
+        out.state = Outcome::State::Failed;
+        out.failure = std::current_exception();
+        return out;
+    }
+    try {
+        out.file = scan_text(std::move(text), rel, wrapped_only);
+        out.state = Outcome::State::Scanned;
+    } catch (const pyast::SyntaxError&) {
+        out.state = Outcome::State::Skipped;
+    } catch (const pyast::ValueError&) {
+        // A NUL byte: newer Pythons report it as a syntax error, and so the file is passed over.
+        out.state = Outcome::State::Skipped;
+    } catch (const std::exception& e) {
+        out.state = Outcome::State::Failed;
+        out.failure = std::make_exception_ptr(Error(rel + ": " + e.what()));
+    }
+    return out;
+}
+
+}  // namespace
+
+ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& root, bool single_file_mode,
+                                            bool wrapped_only, PathRules rules, CancelFlag cancel) {
     const fs::path base = base_folder(root, single_file_mode);
-    ProjectScanResult result;
-    std::int64_t next_id = 1;
-    for (const fs::path& path : iter_python_files(root, single_file_mode, rules)) {
-        if (cancel_requested(cancel)) throw Cancelled();
-        std::string rel = relative_to_base(path, base, rules);
-        FileScanResult file;
-        try {
-            file = scan_file(path, rel, wrapped_only);
-        } catch (const pyast::SyntaxError&) {
-            continue;
+    const std::vector<fs::path> paths = iter_python_files(root, single_file_mode, rules);
+    std::vector<std::string> rels;
+    rels.reserve(paths.size());
+    for (const fs::path& path : paths) rels.push_back(relative_to_base(path, base, rules));
+
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(paths.size(), 1)));
+
+    // Workers take files in discovery order; a file's tree lives only while its worker holds
+    // it, and a failure stops the taking of files after it (an earlier one may still fail).
+    std::vector<Outcome> outcomes(paths.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> stop_at{paths.size()};
+    auto work = [&] {
+        for (;;) {
+            if (cancel_requested(cancel)) return;
+            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= stop_at.load(std::memory_order_relaxed)) return;
+            try {
+                outcomes[i] = scan_one(paths[i], rels[i], wrapped_only);
+            } catch (...) {
+                outcomes[i].state = Outcome::State::Failed;
+                outcomes[i].failure = std::current_exception();
+            }
+            if (outcomes[i].state == Outcome::State::Failed) {
+                std::size_t seen = stop_at.load(std::memory_order_relaxed);
+                while (i < seen && !stop_at.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+                }
+            }
         }
-        result.files.insert_or_assign(rel, std::move(file.source_text));
-        for (StringFinding& f : file.findings) {
+    };
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+    }
+
+    // The first file in discovery order that failed or was never reached decides the outcome.
+    ProjectScanResult result;
+    // Records are large: growing the list by doubling would, for a moment, hold them twice.
+    std::size_t finding_count = 0;
+    for (const Outcome& o : outcomes) finding_count += o.file.findings.size();
+    result.findings.reserve(finding_count);
+    result.files.reserve(outcomes.size());
+    std::int64_t next_id = 1;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        Outcome& o = outcomes[i];
+        switch (o.state) {
+        case Outcome::State::Pending: throw Cancelled();
+        case Outcome::State::Failed: std::rethrow_exception(o.failure);
+        case Outcome::State::Skipped: continue;
+        case Outcome::State::Scanned: break;
+        }
+        result.files.insert_or_assign(rels[i], std::move(o.file.source_text));
+        for (StringFinding& f : o.file.findings) {
             f.id = next_id++;
             result.findings.push_back(std::move(f));
         }
+        o = Outcome{};
     }
     return result;
+}
+
+ProjectScanResult scan_project(const fs::path& root, bool single_file_mode, bool wrapped_only, PathRules rules,
+                               CancelFlag cancel) {
+    return scan_project_with_threads(0, root, single_file_mode, wrapped_only, rules, cancel);
 }
 
 bool source_has_wrapped_gettext(const fs::path& path, bool single_file_mode, PathRules rules) {

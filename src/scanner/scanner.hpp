@@ -235,11 +235,17 @@ struct ProjectScanResult {
     std::vector<StringFinding> findings;  // ids 1, 2, 3, ... across the project
 };
 
-// Scans a file (single_file_mode) or folder. Files with a syntax error are left out; any other
-// failure ends the scan and is raised. Once `cancel` is set the scan stops between files and
-// throws Cancelled.
+// Scans a file (single_file_mode) or folder. Files with a syntax error or a NUL byte are left
+// out; any other failure ends the scan and is raised (the first in discovery order; its message
+// names the file). Once `cancel` is set the scan stops between files and throws Cancelled.
+// Files are read, parsed and visited on one worker thread per hardware thread; the result is
+// the same for any number of threads.
 ProjectScanResult scan_project(const std::filesystem::path& root, bool single_file_mode, bool wrapped_only = false,
                                PathRules rules = host_path_rules(), CancelFlag cancel = nullptr);
+// The same on `threads` workers (0: one per hardware thread), for tests and benchmarks.
+ProjectScanResult scan_project_with_threads(unsigned threads, const std::filesystem::path& root,
+                                            bool single_file_mode, bool wrapped_only = false,
+                                            PathRules rules = host_path_rules(), CancelFlag cancel = nullptr);
 
 // Whether any source of the project holds a literal that a wrapped-only scan records. Files
 // that cannot be read, decoded or parsed are passed over.

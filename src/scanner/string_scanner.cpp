@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/i18n.hpp"
+#include "scanner/ancestry.hpp"
 #include "scanner/confidence.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/scanner.hpp"
@@ -40,20 +41,26 @@ const SourceIndex* StringScanner::source_index() {
 }
 
 void StringScanner::visit(const Node& tree) {
-    std::vector<const Node*> stack{&tree};
+    // Each node carries its ancestor facts, so no rule walks up the tree.
+    const AssignmentCacheScope cache;
+    std::vector<std::pair<const Node*, AncestorFacts>> stack{{&tree, ancestor_facts(tree)}};
     while (!stack.empty()) {
-        const Node* n = stack.back();
+        const auto [n, facts] = stack.back();
         stack.pop_back();
         bool descend = true;
-        switch (n->kind) {
-        case Kind::Constant: visit_constant(*n); break;
-        case Kind::JoinedStr: descend = visit_joined_str(*n); break;
-        case Kind::BinOp: descend = visit_bin_op(*n); break;
-        default: break;
+        {
+            const FactsScope scope(*n, facts);
+            switch (n->kind) {
+            case Kind::Constant: visit_constant(*n); break;
+            case Kind::JoinedStr: descend = visit_joined_str(*n); break;
+            case Kind::BinOp: descend = visit_bin_op(*n); break;
+            default: break;
+            }
         }
         if (!descend) continue;
         const std::size_t before = stack.size();
-        n->for_each_child([&](const Node& child) { stack.push_back(&child); });
+        for_each_child_with_facts(*n, facts,
+                                  [&](const Node& child, const AncestorFacts& f) { stack.emplace_back(&child, f); });
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(before), stack.end());
     }
     index_.reset();
@@ -102,16 +109,11 @@ bool StringScanner::is_inside_translation_call(const Node& node) const {
 }
 
 TranslationCallInfo StringScanner::translation_call_info(const Node& node) const {
-    const Node* below = &node;
-    for (const Node* a = node.parent; a; below = a, a = a->parent) {
-        if (a->kind != Kind::Call) continue;
-        const std::string_view name = call_name(*a);
-        if (!translation_call_names.count(name) && !is_known_gettext_method_name(name)) return {};
-        const auto args = tree::list_at(*a, tree::Call_args);
-        const auto it = std::find(args.begin(), args.end(), below);
-        return TranslationCallInfo{a, name, it == args.end() ? -1 : static_cast<int>(it - args.begin())};
-    }
-    return {};
+    const AncestorFacts f = ancestor_facts(node);
+    if (!f.call) return {};
+    const std::string_view name = call_name(*f.call);
+    if (!translation_call_names.count(name) && !is_known_gettext_method_name(name)) return {};
+    return TranslationCallInfo{f.call, name, f.call_arg_index};
 }
 
 bool StringScanner::should_collect_wrapped_string(std::string_view name, int arg_index) const {

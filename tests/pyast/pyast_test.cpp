@@ -105,6 +105,32 @@ TEST(Access, FieldsTheScannerReads) {
     EXPECT_EQ(def.constant(), nullptr);
 }
 
+// A trailing ctx and Constant.kind live in the node itself; the accessors and the JSON read
+// them there, next to the slots of the fields before them.
+TEST(Access, FieldsKeptInTheNode) {
+    static_assert(stored_slot_count(Kind::Name) == 1 && stored_slot_count(Kind::Constant) == 1 &&
+                  stored_slot_count(Kind::Attribute) == 2 && stored_slot_count(Kind::BinOp) == 3);
+    const Module m = parse_module("del a.b, c[0]\n[y, *z] = u'v', 'w'\n");
+    const NodeList body = m.root().list("body");
+    const NodeList deleted = body[0]->list("targets");
+    EXPECT_EQ(deleted[0]->ctx(), Ctx::Del);
+    EXPECT_EQ(deleted[0]->str_field("attr"), "b");
+    EXPECT_EQ(deleted[0]->child("value")->ctx(), Ctx::Load);
+    EXPECT_EQ(deleted[1]->ctx(), Ctx::Del);
+    const Node& target = *body[1]->list("targets")[0];
+    EXPECT_EQ(target.ctx(), Ctx::Store);
+    EXPECT_EQ(target.list("elts")[1]->ctx(), Ctx::Store);
+    EXPECT_EQ(target.list("elts")[1]->child("value")->ctx(), Ctx::Store);
+    const NodeList values = body[1]->child("value")->list("elts");
+    EXPECT_EQ(values[0]->str_field("kind"), "u");
+    EXPECT_EQ(values[0]->constant()->text(), "v");
+    EXPECT_EQ(values[1]->str_field("kind"), std::nullopt);
+    EXPECT_EQ(body[1]->child("value")->ctx(), Ctx::Load);
+    EXPECT_EQ(values[0]->ctx(), std::nullopt);
+    EXPECT_NE(to_json(*values[0]).find("\"kind\":\"u\""), std::string::npos);
+    EXPECT_NE(to_json(*deleted[1]).find("\"ctx\":\"Del\""), std::string::npos);
+}
+
 TEST(Tree, ParentLinksAndBreadthFirstWalk) {
     Module m = parse_module("def f(a):\n    return a + 1\nx = [f(2)]\n");
     Module sub = parse_module("x[a, b][c:d, e]\n");

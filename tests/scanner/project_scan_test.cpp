@@ -48,11 +48,13 @@ TEST(ProjectScan, SyntaxErrorsSkipAFileAndIdsRunAcrossFiles) {
 }
 
 TEST(ProjectScan, OtherFailuresEndTheScanButNotTheProbe) {
+    // A NUL byte only skips its file (see the parallel scan's tests); undecodable text ends it.
     for (std::string_view bad : {std::string_view("print('ok')\n\xFF\n"), std::string_view("x = 1\0\n", 7)}) {
         TempDir dir;
         dir.write("a.py", bad);
         dir.write("b.py", "_('Wrapped text')\n");
-        EXPECT_THROW(scan_project(dir.path(), false), Error);
+        if (bad.find('\0') == std::string_view::npos) EXPECT_THROW(scan_project(dir.path(), false), Error);
+        else EXPECT_EQ(scan_project(dir.path(), false).findings.size(), 1u);
         EXPECT_TRUE(source_has_wrapped_gettext(dir.path(), false));
         EXPECT_FALSE(source_has_wrapped_gettext(dir.path() / "a.py", true));
     }

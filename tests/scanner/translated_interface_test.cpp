@@ -53,5 +53,27 @@ TEST(TranslatedInterface, NotesAndReasonsInTheInterfaceLanguage) {
     EXPECT_EQ(findings[1].confidence_reason, "user-facing call: print");
 }
 
+// Every worker of a project scan translates through the one installed catalog.
+TEST(TranslatedInterface, EveryScanThreadReadsTheInstalledCatalog) {
+    testing::TempDir dir;
+    const auto po = dir.write("messages.po", kCatalog);
+    const auto mo_dir = dir.path() / "de" / "LC_MESSAGES";
+    std::filesystem::create_directories(mo_dir);
+    const std::string cmd = "msgfmt -o '" + (mo_dir / "messages.mo").string() + "' '" + po.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "msgfmt is not installed";
+    for (int i = 0; i < 64; ++i)
+        dir.write("project/m" + std::to_string(i) + ".py", "def f():\n    _('Wrapped text')\n    print('Hello there')\n");
+    install_translation_from(dir.path(), std::vector<std::string>{"de"});
+    const ProjectScanResult r = scan_project_with_threads(8, dir.path() / "project", false);
+    reset_translation();
+
+    ASSERT_EQ(r.findings.size(), 128u);
+    for (std::size_t i = 0; i < r.findings.size(); i += 2) {
+        EXPECT_EQ(r.findings[i].note, "schon verpackt, bleibt so");
+        EXPECT_EQ(r.findings[i].context, "Argument von _ in Funktion f");
+        EXPECT_EQ(r.findings[i + 1].confidence_reason, "user-facing call: print");
+    }
+}
+
 }  // namespace
 }  // namespace lingwell::scanner

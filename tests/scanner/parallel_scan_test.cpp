@@ -1,0 +1,152 @@
+// The project scan on several threads: the same review cache for any thread count, the first
+// failure in discovery order, cancellation, NUL bytes, and sources whose literals sit deep in
+// the tree.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+
+#include "model/project_state.hpp"
+#include "scanner/scanner.hpp"
+#include "test_support.hpp"
+
+namespace lingwell::scanner {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using Texts = std::vector<std::string>;
+
+constexpr unsigned kThreadCounts[] = {1, 2, 8};
+
+// The review cache a scan of `root` on `threads` threads gives, or the failure's text.
+std::string cache_or_failure(const fs::path& root, unsigned threads) {
+    try {
+        ProjectScanResult r = scan_project_with_threads(threads, root, false);
+        ProjectState state;
+        state.root_path = root;
+        state.single_file_mode = false;
+        state.files = std::move(r.files);
+        state.findings = std::move(r.findings);
+        return state.cache_text();
+    } catch (const Error& e) {
+        return std::string("failed: ") + e.what();
+    }
+}
+
+void expect_same_for_every_thread_count(const fs::path& root) {
+    const std::string one = cache_or_failure(root, 1);
+    for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(cache_or_failure(root, threads) == one);  // not printed: megabytes of cache
+    }
+}
+
+std::optional<fs::path> cpython_stdlib() {
+    for (const char* dir : {"/root/.pyenv/versions/3.8.18/lib/python3.8", "/usr/lib/python3.8"})
+        if (fs::is_regular_file(fs::path(dir) / "os.py")) return fs::path(dir);
+    return std::nullopt;
+}
+
+// Links to every file of `root` that a scan can read, so a scan of the mirror runs to its end.
+void mirror_readable_files(const fs::path& root, const fs::path& mirror) {
+    for (const fs::path& path : iter_python_files(root, false)) {
+        try {
+            (void)read_source_text(path);
+        } catch (const Error&) {
+            continue;
+        }
+        const fs::path link = mirror / path.lexically_relative(root);
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(path, link);
+    }
+}
+
+TEST(ParallelScan, EveryThreadCountGivesTheSameCache) {
+    expect_same_for_every_thread_count(fs::path(LINGWELL_SOURCE_DIR) / "tests" / "scanner" / "fixtures");
+    const std::optional<fs::path> stdlib = cpython_stdlib();
+    if (!stdlib) GTEST_SKIP() << "CPython 3.8's standard library is not installed";
+    TempDir mirror;
+    mirror_readable_files(*stdlib, mirror.path());
+    const std::string cache = cache_or_failure(mirror.path(), 1);
+    ASSERT_FALSE(cache.starts_with("failed: ")) << cache;
+    EXPECT_GT(cache.size(), 10'000'000u);
+    expect_same_for_every_thread_count(mirror.path());
+    // The library itself holds files that are not UTF-8: the scan ends at the first of them.
+    expect_same_for_every_thread_count(*stdlib);
+    EXPECT_TRUE(cache_or_failure(*stdlib, 8).starts_with("failed: "));
+}
+
+TEST(ParallelScan, FirstFailureInDiscoveryOrderWins) {
+    TempDir dir;
+    for (int i = 0; i < 40; ++i) dir.write("f" + std::to_string(100 + i) + ".py", "print('Some text here')\n");
+    dir.write("f120_bad.py", "print('ok')\n\xFF\n");
+    dir.write("f130_bad.py", "\xFE\n");
+    dir.write("f110_nul.py", std::string_view("print('Never seen')\n\0\n", 23));
+    for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        const std::string failure = cache_or_failure(dir.path(), threads);
+        EXPECT_NE(failure.find("f120_bad.py': 'utf-8' codec can't decode byte 0xff"), std::string::npos) << failure;
+    }
+}
+
+TEST(ParallelScan, NulBytesSkipTheirFileLikeASyntaxError) {
+    TempDir dir;
+    dir.write("a.py", "print('Before it')\n");
+    dir.write("b.py", std::string_view("print('Never seen')\n\0\n", 23));
+    dir.write("c.py", std::string_view("x = '\0'\n", 8));
+    dir.write("d.py", "print('After it')\n");
+    for (unsigned threads : kThreadCounts) {
+        const ProjectScanResult r = scan_project_with_threads(threads, dir.path(), false);
+        Texts files;
+        for (const auto& [rel, text] : r.files) files.push_back(rel);
+        EXPECT_EQ(files, (Texts{"a.py", "d.py"}));
+        EXPECT_EQ(testing::texts_of(r.findings), (Texts{"Before it", "After it"}));
+        EXPECT_EQ(r.findings[1].id, 2);
+    }
+    EXPECT_EQ(scan_project(dir.path() / "b.py", true).files.size(), 0u);
+}
+
+TEST(ParallelScan, CancelledBetweenFiles) {
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) dir.write("m" + std::to_string(i) + ".py", "print('Some text here')\n");
+    std::atomic<bool> cancel{true};
+    for (unsigned threads : kThreadCounts)
+        EXPECT_THROW(scan_project_with_threads(threads, dir.path(), false, false, host_path_rules(), &cancel),
+                     Cancelled);
+    cancel = false;
+    EXPECT_EQ(scan_project(dir.path(), false, false, host_path_rules(), &cancel).findings.size(), 20u);
+}
+
+// Deep and wide shapes whose literals once each walked up the tree or over all the targets of
+// their statement; the findings stay right at any depth.
+TEST(ParallelScan, DeepAndWideSourcesKeepTheirRatings) {
+    auto chain = [](int n, const std::string& open, const std::string& sep, const std::string& close) {
+        std::string s = open;
+        for (int i = 0; i < n; ++i) s += (i ? sep : "") + ("'Word number " + std::to_string(i) + "'");
+        return s + close;
+    };
+    TempDir dir;
+    dir.write("a_sum.py", "def show_title():\n    label = " + chain(3000, "", " + ", "") + "\n");
+    dir.write("b_call.py", "print(" + chain(2000, "", " + ", "") + ")\n");
+    std::string targets = "(";
+    for (int i = 0; i < 2000; ++i) targets += "name_" + std::to_string(i) + ", ";
+    dir.write("c_wide.py", targets + "DIALOG_PATH) = " + chain(2001, "(", ", ", ")") + "\n");
+    dir.write("d_wrapped.py", "_(" + chain(2000, "", " + ", "") + ")\n");
+    dir.write("e_compare.py", "ok = answer == " + chain(1000, "(", " + ", ")") + "\n");
+    const ProjectScanResult r = scan_project(dir.path(), false);
+    ASSERT_EQ(r.findings.size(), 3000u + 2000u + 0u + 0u + 1000u);
+    EXPECT_EQ(r.findings.front().confidence_reason, "display-like assignment: label");
+    EXPECT_EQ(r.findings.front().context, "general string");
+    EXPECT_EQ(r.findings[2999].confidence_reason, "display-like assignment: label");
+    EXPECT_EQ(r.findings[3000].confidence_reason, "user-facing call: print");
+    EXPECT_EQ(r.findings[4999].context, "print argument");
+    // Every literal of the chain is carried up to the comparison, however deep it sits.
+    EXPECT_EQ(r.findings[5000].confidence_reason, "used as data: comparison operand");
+    EXPECT_EQ(r.findings.back().confidence_reason, "used as data: comparison operand");
+    EXPECT_EQ(r.findings.back().confidence, "Low");
+}
+
+}  // namespace
+}  // namespace lingwell::scanner
