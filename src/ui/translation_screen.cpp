@@ -195,6 +195,12 @@ void LingwellFrame::on_edit_translation(wxCommandEvent&) {
     language->translations.insert_or_assign(*english, values.front());
     if (plural_text != nullptr) language->plural_translations.insert_or_assign(*english, values);
     populate_translations();
+    // The edited row stays the selected and focused one.
+    for (std::size_t row = 0; row < translation_rows.size(); ++row)
+        if (translation_rows[row].text == *english) {
+            translation_list->select_row(row);
+            break;
+        }
 }
 
 }  // namespace lingwell::ui

@@ -1,6 +1,8 @@
 """The interface catalogs against the sources: every text the sources pass to `_`, `tr` or `N_`
-is in the template the build extracted, and every shipped catalog (locale/*.po) passes
-msgfmt --check, translates every text of the template and has nothing untranslated or fuzzy."""
+is in the template the build extracted; a text passed on through a variable reaches the
+template only through `N_` or a helper named in the extraction's keywords, so every such call is
+one of the known ones below; and every shipped catalog (locale/*.po) passes msgfmt --check,
+translates every text of the template and has nothing untranslated or fuzzy."""
 import argparse
 import glob
 import os
@@ -10,6 +12,23 @@ import sys
 
 CALL = re.compile(r'(?<![\w.>])(?:lingwell::)?(_|tr|N_)\(\s*"')
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"\s*')
+FORWARDED = re.compile(r'(?<![\w.>])(?:lingwell::)?(?:_|tr)\(\s*([^\s")][^)]*)\)')
+# Calls that translate a variable, by file and argument: the texts reach the template through a
+# keyword helper (its parameter) or through N_ on the table entries the variable walks.
+KNOWN_FORWARDS = {
+    ("app/i18n.cpp", "std::string_view msgid"), ("app/i18n.hpp", "std::string_view msgid"),
+    ("ui/wx_text.hpp", "std::string_view msgid"), ("ui/wx_text.hpp", "msgid"),
+    ("scanner/confidence.cpp", "english"),        # fill
+    ("scanner/data_use.cpp", "english"),          # use_text
+    ("ui/project_loading.cpp", "text"),           # ask
+    ("ui/project_loading.cpp", "caption"),        # N_ at each call of ask
+    ("ui/review_filter.cpp", "label"),            # labelled_choice
+    ("ui/review_filter.cpp", "entry"),            # N_ tables in review_filter.hpp
+    ("ui/widgets/command_buttons.hpp", "label"),  # add_button
+    ("ui/widgets/command_buttons.hpp", "command.label"), ("ui/load_screen.cpp", "commands[i].label"),
+    ("ui/review_events.cpp", "item.label"), ("ui/review_matching.cpp", "message"),
+    ("ui/review_screen.cpp", "column.title"), ("ui/review_screen.cpp", "command.label"),
+}
 ESCAPES = {"n": "\n", "t": "\t", '"': '"', "\\": "\\", "'": "'", "r": "\r"}
 
 
@@ -91,6 +110,12 @@ def main():
     for path in files:
         with open(path, encoding="utf-8") as f:
             source = f.read()
+        name = os.path.relpath(path, opts.sources).replace(os.sep, "/")
+        for call in FORWARDED.finditer(code_only(source)):
+            if (name, call.group(1).strip()) not in KNOWN_FORWARDS:
+                failures.append("%s:%d: translates %r, whose texts the template may miss: mark them with N_ or "
+                                "add the helper to the template keywords, then list the call here"
+                                % (name, source.count("\n", 0, call.start()) + 1, call.group(1).strip()))
         for line, text in marked_texts(source):
             count += 1
             if text and text not in in_template:

@@ -143,14 +143,24 @@ def main():
         stops = walk_screen(run)
         print("ok: translation screen", stops)
 
+        # Edit the third row: afterwards it is still the selected one.
+        into_list(run)
+        run.keys("Down", "Down")
+        wait_for(lambda: selected_rows(rows) == [2], what="the third translation selected")
         run.tab_to("push button", "Edit translation")
         run.keys("space")
         run.dialog("Edit translation")
         run.wait_focus(lambda o: o.getRoleName() == "text", "the translation box")
         run.screenshot("edit_translation")
         print("ok: edit translation", walk_screen(run))
-        run.keys("Escape")
-        run.wait_focus_named("push button", "Edit translation")
+        run.tab_to("text", "Translated string")
+        run.keys("ctrl+a")
+        run.type("Pronto")
+        run.tab_to("push button", "OK")
+        run.keys("space")
+        wait_for(lambda: row_texts(rows, 2)[1] == "Pronto" and selected_rows(rows) == [2],
+                 what="the edited translation row selected")
+        print("ok: the edited translation row stays selected")
 
         # AI settings: provider, model and key, one Tab stop each.
         run.tab_to("push button", "AI settings")

@@ -199,6 +199,11 @@ def find_showing(obj, role=None, name=None):
 def tab_walk(run, limit=60):
     """Presses Tab from the focused control until the focus comes back to it; returns the
     (role, name) of every stop in order, the first included once."""
+    return [role_name(o) for o in tab_stops(run, limit)]
+
+
+def tab_stops(run, limit=60):
+    """The accessible objects tab_walk passes."""
     first = run.focus()
     assert first is not None, "nothing has the focus"
     stops = [first]
@@ -210,7 +215,7 @@ def tab_walk(run, limit=60):
         time.sleep(0.05)
         now = run.focus()
         if now == first or role_name(now) == role_name(first) and now.getIndexInParent() == first.getIndexInParent():
-            return [role_name(o) for o in stops]
+            return stops
         stops.append(now)
     raise AssertionError("Tab never came back: %r" % ([role_name(o) for o in stops],))
 
@@ -245,9 +250,12 @@ def walk_screen(run, expected=None):
     (role, name) stops; compares them with `expected` when given."""
     first = run.focus()
     assert first is not None, "nothing has the focus"
-    stops = tab_walk(run)
-    for role, name in stops:
+    objects = tab_stops(run)
+    stops = [role_name(o) for o in objects]
+    for obj, (role, name) in zip(objects, stops):
         assert name, "a Tab stop without a name: %r in %r" % (role, stops)
+        if role in ("text", "password text", "toggle button", "combo box"):
+            assert value_of(obj) is not None, "%s %r reads no value" % (role, name)
     assert len(set(stops)) == len(stops), "a control is reached twice: %r" % (stops,)
     if expected is not None:
         assert stops == expected, "Tab order %r, expected %r" % (stops, expected)
