@@ -120,18 +120,6 @@ bool earlier_root_matches(const std::filesystem::path& cache, const std::filesys
     }
 }
 
-std::string local_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buf[32];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-    return std::string(buf, n);
-}
 
 // Copies an unusable cache to <name>.damaged-<stamp> beside it (a counter when taken) and
 // returns the copy; an earlier copy with the same bytes is reused, so loading the same damaged
@@ -148,7 +136,7 @@ std::filesystem::path keep_damaged_copy(const std::filesystem::path& cache, cons
         } catch (const Error&) {
         }
     }
-    const std::string stamp = local_stamp();
+    const std::string stamp = platform::local_time_stamp(std::time(nullptr));
     fs::path copy = cache.parent_path() / path_from_utf8(prefix + stamp);
     for (int n = 2; fs::exists(fs::symlink_status(copy, ec)); ++n)
         copy = cache.parent_path() / path_from_utf8(prefix + stamp + "-" + std::to_string(n));

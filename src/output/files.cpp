@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "text/error.hpp"
 #include "text/unicode.hpp"
 
@@ -296,16 +297,7 @@ fs::path prepare_write_target(const fs::path& root, const fs::path& rel) {
 }
 
 std::string local_timestamp() {
-    std::time_t now = clock_override() ? clock_override()() : std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buf[32];
-    std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-    return std::string(buf, n);
+    return platform::local_time_stamp(clock_override() ? clock_override()() : std::time(nullptr));
 }
 
 bool path_within(const fs::path& inner, const fs::path& outer) {

@@ -92,4 +92,16 @@ std::filesystem::path executable_dir() {
 
 #endif
 
+std::string local_time_stamp(std::time_t when) {
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &when);
+#else
+    localtime_r(&when, &local);
+#endif
+    char buf[32];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    return std::string(buf, n);
+}
+
 }  // namespace lingwell::platform

@@ -2,6 +2,7 @@
 // text and std::filesystem paths (wide APIs on Windows, the C library elsewhere).
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,5 +23,8 @@ std::filesystem::path executable_dir();
 // UTF-8 text <-> path, independent of the process locale.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const std::filesystem::path& path);
+
+// `when` in local time as "YYYYMMDD-HHMMSS", the stamp that names backups and damaged copies.
+std::string local_time_stamp(std::time_t when);
 
 }  // namespace lingwell::platform
