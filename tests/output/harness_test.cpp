@@ -17,7 +17,7 @@ using lingwell::testing::run;
 using lingwell::testing::write_file;
 
 TEST(HarnessCommands, GenerateAndDiffFollowTheCache) {
-    fs::path harness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+    const fs::path harness = lingwell::testing::harness_path();
     if (!fs::exists(harness)) GTEST_SKIP() << "lingwell-harness is not built";
     ProjectState state;
     state.single_file_mode = false;
@@ -45,7 +45,7 @@ TEST(HarnessCommands, GenerateAndDiffFollowTheCache) {
 // data file and a package resource runs as the original does, in German with both plural forms,
 // and its catalogs pass msgfmt --check.
 TEST(HarnessCommands, ApplyWritesARunnableCompleteCopy) {
-    fs::path harness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+    const fs::path harness = lingwell::testing::harness_path();
     if (!fs::exists(harness)) GTEST_SKIP() << "lingwell-harness is not built";
     const std::string py = lingwell::testing::python38().empty() ? "python3" : lingwell::testing::python38();
     lingwell::testing::PrivateHome home;

@@ -21,13 +21,6 @@ using lingwell::testing::write_file;
 
 namespace {
 
-// Tests that pin the backup clock need the test seams of a test build.
-#ifdef LINGWELL_TEST_SEAMS
-#define REQUIRE_SEAMS() (void)0
-#else
-#define REQUIRE_SEAMS() GTEST_SKIP() << "needs LINGWELL_TEST_SEAMS"
-#endif
-
 struct Entry {
     std::string content;
     fs::file_time_type mtime;

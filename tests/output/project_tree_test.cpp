@@ -21,12 +21,6 @@ using lingwell::testing::write_file;
 
 namespace {
 
-#ifdef LINGWELL_TEST_SEAMS
-#define REQUIRE_SEAMS() (void)0
-#else
-#define REQUIRE_SEAMS() GTEST_SKIP() << "needs LINGWELL_TEST_SEAMS"
-#endif
-
 ino_t inode(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;

@@ -26,7 +26,7 @@ using lingwell::testing::write_file;
 namespace {
 
 const fs::path kFixture = fs::path(LINGWELL_SOURCE_DIR) / "tests" / "output" / "fixtures" / "safe_defaults";
-const fs::path kHarness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+const fs::path kHarness = lingwell::testing::harness_path();
 
 // The programs to run, and what each reads on its standard input.
 const std::vector<std::pair<std::string, std::string>> kPrograms = {

@@ -99,6 +99,11 @@ inline std::string python_for_checks() {
     return python_runs("python3") ? "python3" : "";
 }
 
+// The test-only harness executable of this build.
+inline fs::path harness_path() {
+    return fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+}
+
 struct RunResult {
     int status;
     std::string output;
@@ -127,3 +132,10 @@ inline std::string quoted(const fs::path& p) {
 }
 
 }  // namespace lingwell::testing
+
+// Tests that pin a clock or another test seam need a build with LINGWELL_TEST_SEAMS.
+#ifdef LINGWELL_TEST_SEAMS
+#define REQUIRE_SEAMS() (void)0
+#else
+#define REQUIRE_SEAMS() GTEST_SKIP() << "needs LINGWELL_TEST_SEAMS"
+#endif
