@@ -1,5 +1,5 @@
-// Bump allocator that owns every node and string of one module; freed all at once, so
-// destroying a tree is never recursive.
+// Bump allocator that owns the text and every node and string of one module; freed all at
+// once, so destroying a tree is never recursive.
 #pragma once
 
 #include <algorithm>
@@ -9,9 +9,15 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lingwell::pyast::detail {
+
+// A block of at least `size` bytes; `size` becomes the block's real size (large blocks are
+// whole pages). Released with that size.
+char* acquire_block(std::size_t& size);
+void release_block(char* block, std::size_t size) noexcept;
 
 class Arena {
 public:
@@ -19,7 +25,7 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena() {
-        for (char* b : blocks_) std::free(b);
+        for (auto [block, size] : blocks_) release_block(block, size);
     }
 
     void* allocate(std::size_t size) {
@@ -49,11 +55,11 @@ public:
     std::size_t bytes_reserved() const { return reserved_; }
     std::size_t bytes_used() const { return used_; }
 
-    // Sizes the blocks for a module of `text_size` bytes, which needs up to about seven bytes
-    // of nodes per byte of text: one large block in most cases (pages of it that are never
-    // written are never resident).
+    // Sizes the blocks for a module of `text_size` bytes, which needs its text and up to about
+    // seven bytes of nodes per byte of text: one large block in most cases (pages of it that
+    // are never written are never resident).
     void reserve_for(std::size_t text_size) {
-        next_block_ = std::max<std::size_t>(16 * 1024, text_size * 7);
+        next_block_ = std::max<std::size_t>(16 * 1024, text_size * 8);
         grow_step_ = std::max<std::size_t>(16 * 1024, text_size);
     }
 
@@ -63,15 +69,15 @@ private:
         next_block_ = grow_step_;
         if (grow_step_ < (std::size_t{1} << 20)) grow_step_ *= 2;
         if (size < need) size = need;
-        char* b = static_cast<char*>(std::malloc(size));
-        if (!b) throw std::bad_alloc();
-        blocks_.push_back(b);
+        blocks_.reserve(blocks_.size() + 1);
+        char* b = acquire_block(size);
+        blocks_.push_back({b, size});
         reserved_ += size;
         cur_ = b;
         end_ = b + size;
     }
 
-    std::vector<char*> blocks_;
+    std::vector<std::pair<char*, std::size_t>> blocks_;
     char* cur_ = nullptr;
     char* end_ = nullptr;
     std::size_t next_block_ = 16 * 1024;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pyast/arena.hpp"
@@ -12,7 +13,8 @@
 namespace lingwell::pyast {
 
 struct Module::Impl {
-    std::string buf;          // the text, then '\n' when it lacks a final line end, then '\0'
+    // The text, then '\n' when it lacks a final line end, then '\0'; it lives in the arena.
+    std::string_view buf;
     std::size_t text_size = 0;
     detail::Arena arena;
     Node* root = nullptr;

@@ -505,11 +505,11 @@ Module::~Module() = default;
 Node& Module::root() { return *impl_->root; }
 const Node& Module::root() const { return *impl_->root; }
 std::string_view Module::text() const {
-    return std::string_view(impl_->buf).substr(0, impl_->text_size);
+    return impl_->buf.substr(0, impl_->text_size);
 }
 std::size_t Module::node_count() const { return impl_->node_count; }
 std::size_t Module::memory_bytes() const {
-    return sizeof(Impl) + impl_->buf.capacity() + impl_->arena.bytes_used() +
+    return sizeof(Impl) + impl_->arena.bytes_used() +
            impl_->line_starts.capacity() * sizeof(std::uint32_t);
 }
 

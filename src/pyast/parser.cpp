@@ -2376,33 +2376,37 @@ Module parse_module(std::string_view text) {
     if (text.find('\0') != std::string_view::npos)
         throw ValueError("source code string cannot contain null bytes");
     auto impl = std::make_unique<Module::Impl>();
-    std::string& buf = impl->buf;
-    buf.reserve(text.size() + 2);
+    impl->arena.reserve_for(text.size());
+    // Room for the text, a final line end and the sentinel.
+    char* const out = static_cast<char*>(impl->arena.allocate(text.size() + 2));
+    std::size_t size = 0;
     // Stray carriage returns count as line ends, as CPython's string input translates them.
     if (text.find('\r') != std::string_view::npos) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\r') {
-                buf += '\n';
+                out[size++] = '\n';
                 if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
             } else {
-                buf += text[i];
+                out[size++] = text[i];
             }
         }
-    } else {
-        buf.assign(text);
+    } else if (!text.empty()) {
+        std::memcpy(out, text.data(), text.size());
+        size = text.size();
     }
-    impl->text_size = buf.size();
+    impl->text_size = size;
     impl->line_starts.push_back(0);
-    for (const char* p = buf.data(), *end = buf.data() + buf.size();
+    for (const char* p = out, *end = out + size;
          (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
         ++p;
         if (p == end) break;
-        impl->line_starts.push_back(static_cast<std::uint32_t>(p - buf.data()));
+        impl->line_starts.push_back(static_cast<std::uint32_t>(p - out));
     }
-    impl->arena.reserve_for(buf.size());
-    if (buf.empty() || buf.back() != '\n') buf += '\n';
-    const auto parse_end = static_cast<std::uint32_t>(buf.size());
-    buf += '\0';
+    if (size == 0 || out[size - 1] != '\n') out[size++] = '\n';
+    const auto parse_end = static_cast<std::uint32_t>(size);
+    out[size++] = '\0';
+    impl->buf = std::string_view(out, size);
+    const std::string_view buf = impl->buf;
     if (buf.size() > 0xFFFFFFF0u) throw SyntaxError(SyntaxErrorKind::SyntaxError, "source too large", 0, 0);
     // Lines of the parse buffer (the added final '\n' may open no new line).
     Shared sh{*impl, {}, {}, {}, {}, std::nullopt, 0, nullptr};

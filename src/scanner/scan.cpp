@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #include "scanner/gettext_calls.hpp"
@@ -78,6 +80,92 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
     return out;
 }
 
+// Moves finished files into the result in discovery order while the scan goes on, so each
+// file's records leave their worker's memory soon after they were made and that memory serves
+// the worker's next file: merging only at the end would hold every record twice.
+class OrderedMerge {
+public:
+    OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, std::uintmax_t source_bytes,
+                 ProjectScanResult& result)
+        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result) {
+        // Room for the records before the first is merged, so that the list seldom grows
+        // (growing holds every record twice for a moment); sources hold about one candidate
+        // per 300 bytes, lists of interface texts one per 100. Pages never written are never
+        // resident; where even the room cannot be had, the list grows as it must.
+        result_.files.reserve(outcomes_.size());
+        try {
+            result_.findings.reserve(static_cast<std::size_t>(
+                std::min<std::uintmax_t>(source_bytes / 128 + 64, std::uintmax_t{1} << 22)));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    // Called by the worker that filled outcome `i`. Whoever finds the merge free takes every
+    // finished file at its front; a file finished while another worker merges waits for the
+    // next call, or for finish(). False once merging failed (out of memory): the scan is over.
+    bool offer(std::size_t i) {
+        ready_[i].store(true, std::memory_order_release);
+        if (!mutex_.try_lock()) return true;
+        std::lock_guard lock(mutex_, std::adopt_lock);
+        drain();
+        return !failure_;
+    }
+
+    // After every worker has stopped: merges what is left, then raises the failure or the
+    // cancellation that decides the outcome (the first file in discovery order that failed or
+    // was never reached).
+    void finish() {
+        std::lock_guard lock(mutex_);
+        drain();
+        if (failure_) std::rethrow_exception(failure_);
+        if (front_ == outcomes_.size()) return;
+        Outcome& o = outcomes_[front_];
+        if (o.state == Outcome::State::Failed) std::rethrow_exception(o.failure);
+        throw Cancelled();
+    }
+
+private:
+    void drain() {
+        if (failure_) return;
+        try {
+            while (front_ < outcomes_.size() && ready_[front_].load(std::memory_order_acquire)) {
+                Outcome& o = outcomes_[front_];
+                if (o.state == Outcome::State::Failed) return;
+                if (o.state == Outcome::State::Scanned) {
+                    result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
+                    for (StringFinding& f : o.file.findings) {
+                        f.id = next_id_++;
+                        result_.findings.push_back(std::move(f));
+                    }
+                }
+                o = Outcome{};
+                ++front_;
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    std::vector<Outcome>& outcomes_;
+    const std::vector<std::string>& rels_;
+    std::vector<std::atomic<bool>> ready_;  // outcome i is filled in (its worker is done with it)
+    ProjectScanResult& result_;
+    std::mutex mutex_;
+    std::size_t front_ = 0;
+    std::int64_t next_id_ = 1;
+    std::exception_ptr failure_;
+};
+
+std::uintmax_t total_size(const std::vector<fs::path>& paths) {
+    std::uintmax_t bytes = 0;
+    for (const fs::path& path : paths) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        if (!ec) bytes += size;  // a file that cannot be measured: reading it decides
+    }
+    return bytes;
+}
+
 }  // namespace
 
 ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& root, bool single_file_mode,
@@ -91,9 +179,11 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(paths.size(), 1)));
 
+    ProjectScanResult result;
     // Workers take files in discovery order; a file's tree lives only while its worker holds
     // it, and a failure stops the taking of files after it (an earlier one may still fail).
     std::vector<Outcome> outcomes(paths.size());
+    OrderedMerge merge(outcomes, rels, total_size(paths), result);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> stop_at{paths.size()};
     auto work = [&] {
@@ -101,16 +191,21 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
             if (cancel_requested(cancel)) return;
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= stop_at.load(std::memory_order_relaxed)) return;
+            Outcome& out = outcomes[i];
             try {
-                outcomes[i] = scan_one(paths[i], rels[i], wrapped_only);
+                out = scan_one(paths[i], rels[i], wrapped_only);
             } catch (...) {
-                outcomes[i].state = Outcome::State::Failed;
-                outcomes[i].failure = std::current_exception();
+                out.state = Outcome::State::Failed;
+                out.failure = std::current_exception();
             }
-            if (outcomes[i].state == Outcome::State::Failed) {
+            if (out.state == Outcome::State::Failed) {
                 std::size_t seen = stop_at.load(std::memory_order_relaxed);
                 while (i < seen && !stop_at.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
                 }
+            }
+            if (!merge.offer(i)) {
+                stop_at.store(0, std::memory_order_relaxed);
+                return;
             }
         }
     };
@@ -120,30 +215,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
         for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
         work();
     }
-
-    // The first file in discovery order that failed or was never reached decides the outcome.
-    ProjectScanResult result;
-    // Records are large: growing the list by doubling would, for a moment, hold them twice.
-    std::size_t finding_count = 0;
-    for (const Outcome& o : outcomes) finding_count += o.file.findings.size();
-    result.findings.reserve(finding_count);
-    result.files.reserve(outcomes.size());
-    std::int64_t next_id = 1;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        Outcome& o = outcomes[i];
-        switch (o.state) {
-        case Outcome::State::Pending: throw Cancelled();
-        case Outcome::State::Failed: std::rethrow_exception(o.failure);
-        case Outcome::State::Skipped: continue;
-        case Outcome::State::Scanned: break;
-        }
-        result.files.insert_or_assign(rels[i], std::move(o.file.source_text));
-        for (StringFinding& f : o.file.findings) {
-            f.id = next_id++;
-            result.findings.push_back(std::move(f));
-        }
-        o = Outcome{};
-    }
+    merge.finish();
     return result;
 }
 
