@@ -2,9 +2,11 @@
 // project scan spreads its files over worker threads and merges them back in discovery order.
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "scanner/gettext_calls.hpp"
@@ -85,14 +87,16 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
 // the worker's next file: merging only at the end would hold every record twice.
 class OrderedMerge {
 public:
-    OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, std::uintmax_t source_bytes,
-                 ProjectScanResult& result)
+    OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, ProjectScanResult& result)
         : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result) {
-        // Room for the records before the first is merged, so that the list seldom grows
-        // (growing holds every record twice for a moment); sources hold about one candidate
-        // per 300 bytes, lists of interface texts one per 100. Pages never written are never
-        // resident; where even the room cannot be had, the list grows as it must.
         result_.files.reserve(outcomes_.size());
+    }
+
+    // Room for the records of `source_bytes` of sources before the first is merged, so that the
+    // list seldom grows (growing holds every record twice for a moment): sources hold about one
+    // candidate per 300 bytes, lists of interface texts one per 100. Pages never written are
+    // never resident; where even the room cannot be had, the list grows as it must.
+    void reserve(std::uintmax_t source_bytes) noexcept {
         try {
             result_.findings.reserve(static_cast<std::size_t>(
                 std::min<std::uintmax_t>(source_bytes / 128 + 64, std::uintmax_t{1} << 22)));
@@ -156,16 +160,6 @@ private:
     std::exception_ptr failure_;
 };
 
-std::uintmax_t total_size(const std::vector<fs::path>& paths) {
-    std::uintmax_t bytes = 0;
-    for (const fs::path& path : paths) {
-        std::error_code ec;
-        const std::uintmax_t size = fs::file_size(path, ec);
-        if (!ec) bytes += size;  // a file that cannot be measured: reading it decides
-    }
-    return bytes;
-}
-
 }  // namespace
 
 ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& root, bool single_file_mode,
@@ -183,10 +177,23 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     // Workers take files in discovery order; a file's tree lives only while its worker holds
     // it, and a failure stops the taking of files after it (an earlier one may still fail).
     std::vector<Outcome> outcomes(paths.size());
-    OrderedMerge merge(outcomes, rels, total_size(paths), result);
+    OrderedMerge merge(outcomes, rels, result);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> stop_at{paths.size()};
-    auto work = [&] {
+    // The workers first measure the sources between them, for the merge's room.
+    std::vector<std::uintmax_t> sizes(paths.size(), 0);
+    std::barrier measured(static_cast<std::ptrdiff_t>(threads), [&]() noexcept {
+        std::uintmax_t bytes = 0;
+        for (std::uintmax_t size : sizes) bytes += size;
+        merge.reserve(bytes);
+    });
+    auto work = [&](unsigned worker) {
+        for (std::size_t i = worker; i < paths.size(); i += threads) {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(paths[i], ec);
+            if (!ec) sizes[i] = size;  // a file that cannot be measured: reading it decides
+        }
+        measured.arrive_and_wait();
         for (;;) {
             if (cancel_requested(cancel)) return;
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
@@ -212,8 +219,14 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     {
         std::vector<std::jthread> pool;
         pool.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
+        unsigned started = 1;
+        try {
+            for (; started < threads; ++started) pool.emplace_back(work, started);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the workers there are share the files.
+            for (unsigned t = started; t < threads; ++t) measured.arrive_and_drop();
+        }
+        work(0);
     }
     merge.finish();
     return result;
