@@ -162,7 +162,7 @@ void LingwellFrame::on_close(wxCloseEvent& event) {
     // answers; the cancelled worker only finishes its current step.
     const bool was_running = operation_running_ && !cancel_->load();
     cancel_->store(true);
-    if (event.CanVeto() && !confirm_close()) {
+    if (event.CanVeto() && !confirm_unsaved_work()) {
         if (was_running) (this->*progress_back_)();
         event.Veto();
         return;

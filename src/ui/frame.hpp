@@ -239,9 +239,10 @@ public:
     // save); the close question compares against them.
     void mark_saved();
     bool has_unsaved_changes() const;
-    // Asks whether to save unsaved findings and translations before the window closes; false
-    // when the user chose Cancel or the save failed (the window stays).
-    bool confirm_close();
+    // Asks whether to save unsaved findings and translations before the window closes or
+    // another project replaces this one; false when the user chose Cancel or the save failed
+    // (the window stays as it is).
+    bool confirm_unsaved_work();
 
 private:
     friend class BackgroundOperation;

@@ -107,9 +107,10 @@ std::string failure_text(std::exception_ptr failure) {
 }  // namespace
 
 // The load and restore commands start nothing while an operation (a cancelled one too) is
-// still running: refuse_while_busy tells the user.
+// still running: refuse_while_busy tells the user. A load asks first about review work not yet
+// saved, since the new project replaces it (even a load that fails).
 void LingwellFrame::on_load_file(wxCommandEvent&) {
-    if (refuse_while_busy()) return;
+    if (refuse_while_busy() || !confirm_unsaved_work()) return;
     wxFileDialog chooser(this, tr("Choose a Python file"), chooser_start_folder(), wxString(),
                          tr("Python files (*.py)|*.py|All files (*.*)|*.*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     accept_typed_paths(&chooser);
@@ -119,7 +120,7 @@ void LingwellFrame::on_load_file(wxCommandEvent&) {
 }
 
 void LingwellFrame::on_load_folder(wxCommandEvent&) {
-    if (refuse_while_busy()) return;
+    if (refuse_while_busy() || !confirm_unsaved_work()) return;
     wxDirDialog chooser(this, tr("Choose a project folder"), chooser_start_folder(),
                         wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     accept_typed_paths(&chooser);

@@ -1,5 +1,5 @@
 // Review work not yet in the review cache: what the last load or save left there, and the
-// question that keeps a close from dropping the rest.
+// question that keeps a close, or the load of another project, from dropping the rest.
 #include <exception>
 
 #include <wx/msgdlg.h>
@@ -20,7 +20,7 @@ bool LingwellFrame::has_unsaved_changes() const {
     return state->findings != saved_findings_ || state->languages != saved_languages_;
 }
 
-bool LingwellFrame::confirm_close() {
+bool LingwellFrame::confirm_unsaved_work() {
     if (!has_unsaved_changes()) return true;
     wxMessageDialog question(this, tr("Save changes to the review cache?"), tr("Unsaved changes"),
                              wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);

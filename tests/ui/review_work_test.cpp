@@ -1,6 +1,7 @@
 // Review work that must not be lost or left unfinished, in the real window: the question on
-// closing with unsaved changes, the plural forms of a translation, the language dialogs that
-// keep what was typed, and failures that are reported with their reason.
+// closing, or on loading another project, with unsaved changes, the plural forms of a
+// translation, the language dialogs that keep what was typed, and failures that are reported
+// with their reason.
 #include <chrono>
 #include <filesystem>
 
@@ -158,6 +159,53 @@ TEST_F(review_work, ClosingWithUnsavedChangesAsks) {
     frame->Close();
     EXPECT_TRUE(wait_until([&] { return !ref; }));
     EXPECT_EQ(answers.captions(), std::vector<std::string>{"Saved"});
+}
+
+// Loading another project asks the same question first, since the new project replaces the
+// work (a load that fails too): Cancel keeps everything and opens no chooser; Don't save and
+// Save go on to the chooser, Save after writing the review cache. Saved work is not asked about.
+TEST_F(review_work, LoadingAnotherProjectAsksFirst) {
+    struct Case {
+        const char* name;
+        const char* button;
+        bool change;
+        int answer;
+        const char* chooser;  // the chooser that opens, or none
+        bool cache_written;
+    };
+    const Case cases[] = {
+        {"unchanged", "Load project folder", false, wxID_NONE, "Choose a project folder", false},
+        {"cancel", "Load Python file", true, wxID_CANCEL, nullptr, false},
+        {"don't save", "Load project folder", true, wxID_NO, "Choose a project folder", false},
+        {"save", "Load Python file", true, wxID_YES, "Choose a Python file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->state = std::make_shared<ProjectState>();
+        set_up_project();
+        std::error_code ec;
+        std::filesystem::remove_all(cache(), ec);
+        ModalAnswers answers;
+        if (c.change) german().translations["Hello"] = "Hallo";
+        if (c.answer != wxID_NONE) answers.box_answers.push_back(c.answer);
+        frame->show_load_screen();
+        settle(std::chrono::milliseconds(50));
+        press(c.button);
+        settle();
+        if (c.change) {
+            ASSERT_EQ(answers.boxes.size(), 1u);
+            EXPECT_EQ(answers.boxes[0].message, "Save changes to the review cache?");
+        } else {
+            EXPECT_TRUE(answers.boxes.empty());
+        }
+        EXPECT_EQ(answers.other_dialogs,
+                  c.chooser ? std::vector<std::string>{c.chooser} : std::vector<std::string>{});
+        EXPECT_EQ(std::filesystem::is_regular_file(cache()), c.cache_written);
+        // The chooser was cancelled: the project and its work are still there, and work not
+        // saved is asked about again.
+        EXPECT_EQ(german().translations.contains("Hello"), c.change);
+        EXPECT_EQ(frame->has_unsaved_changes(), c.change && !c.cache_written);
+    }
 }
 
 // A plural text gets one box per plural form; the forms are stored with the language and the
