@@ -2,7 +2,8 @@
 the keyboard: Tab goes round the five buttons in order; each chooser takes a typed path (Ctrl+L,
 the path, Enter) and chooses exactly that file or folder, the next one starting where the last
 one chose; the question about wrapped strings is named after its caption; the catalog editor
-opens from a typed path and is named and walked; `--lang de` shows every screen in German."""
+opens from a typed path and is named and walked, an entry is edited in it from the keyboard, and
+closing it then asks first; `--lang de` shows every screen in German."""
 import os
 import shutil
 import sys
@@ -38,6 +39,43 @@ def choose(run, button, title, path):
     run.dialog(_(title))
     run.wait_focus(lambda o: True, "the focus in the chooser")
     run.choose_folder(path)
+
+
+def edit_entry_and_close(run, editor, copy, original):
+    """From the filter box: one row left, Down and Enter open its entry dialog, which is named and
+    walked; the typed translation reaches the list. Escape then asks before the edit is dropped:
+    Enter keeps editing, Discard closes the editor and nothing is written."""
+    run.wait_focus_named("text", "Filter PO translations")
+    run.type("First line")
+    table = table_named(editor, "PO translations")
+    wait_for(lambda: table.queryTable().nRows == 1, timeout=5, what="one row left")
+    run.keys("Tab", "Down", "Return")
+    run.dialog("Edit PO translation")
+    run.wait_focus_named("text", "Translation")
+    run.screenshot("catalog_entry")
+    stops = walk_screen(run)
+    for stop in [("text", "Translation"), ("push button", "OK"), ("push button", "Cancel")]:
+        assert stop in stops, (stop, stops)
+    run.keys("ctrl+a")
+    run.type("Neu")
+    run.activate("push button", "OK")
+    wait_for(lambda: row_texts(table, 0)[1] == "Neu", timeout=5, what="the typed translation in the list")
+    print("ok: entry dialog", stops)
+
+    run.keys("Escape")
+    question = run.dialog("Unsaved changes", roles=("alert", "dialog"))
+    run.wait_focus_named("push button", "Keep editing")
+    assert find_showing(question, "push button", "Discard") is not None
+    run.screenshot("catalog_discard_question")
+    run.keys("Return")
+    run.wait_focus(lambda o: o.getRoleName() in ("table", "table cell", "text"), "the focus back in the editor")
+    assert row_texts(table, 0)[1] == "Neu"
+    run.keys("Escape")
+    run.dialog("Unsaved changes", roles=("alert", "dialog"))
+    run.activate("push button", "Discard")
+    with open(copy, "rb") as a, open(original, "rb") as b:
+        assert a.read() == b.read(), "a discarded edit is written nowhere"
+    print("ok: closing the editor with an edit asks first; Enter keeps editing")
 
 
 def english(opts, project):
@@ -77,7 +115,7 @@ def english(opts, project):
         stops = walk_screen(run)
         assert ("table", "PO translations") in stops or any(r == "table cell" for r, _n in stops), stops
         print("ok: catalog editor", stops, editor.name)
-        run.keys("Escape")
+        edit_entry_and_close(run, editor, copy, po)
         run.wait_focus_named("push button", "Edit .po / .pot catalog")
     finally:
         out = run.close()

@@ -118,10 +118,10 @@ struct ShownBox {
     long style = 0;
 };
 
-// Answers message boxes with OK (keeping them) and drives every other modal dialog with the next
-// queued driver, inside the dialog's own modal loop, as a user would. A driver starts
-// `settle_time` after the dialog is on screen; a dialog still open `close_timeout` after its
-// driver returned is ended with wxID_ABORT.
+// Answers message boxes with the next queued answer, else OK (keeping them), and drives every
+// other modal dialog with the next queued driver, inside the dialog's own modal loop, as a user
+// would. A driver starts `settle_time` after the dialog is on screen; a dialog still open
+// `close_timeout` after its driver returned is ended with wxID_ABORT.
 class DrivenModals : public wxModalDialogHook {
 public:
     using Driver = std::function<void(wxDialog&)>;
@@ -131,6 +131,7 @@ public:
         Register();
     }
     std::vector<ShownBox> boxes;
+    std::deque<int> box_answers;
     std::deque<Driver> drivers;
     wxDialog* ignore = nullptr;  // a dialog the test shows itself
 
@@ -145,6 +146,11 @@ protected:
         if (dialog == ignore) return wxID_NONE;
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             boxes.push_back({utf8(box->GetCaption()), utf8(box->GetMessage()), box->GetMessageDialogStyle()});
+            if (!box_answers.empty()) {
+                const int answer = box_answers.front();
+                box_answers.pop_front();
+                return answer;
+            }
             return wxID_OK;
         }
         // Some native dialogs pass through the hook twice for one showing.

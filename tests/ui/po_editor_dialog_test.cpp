@@ -390,14 +390,57 @@ TEST_F(po_editor_actions, EditEntryFromTheKeyboardThroughTheEntryDialog) {
         dialog.translation_list->set_selected_rows({0});
         press(button_labelled(dialog, "Edit entry"));
         settle();
+        // The editor holds the first edit: closing it asks first.
+        modals.box_answers = {wxID_YES};
         press_key(WXK_ESCAPE);
     });
     EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(modals.captions(), std::vector<std::string>{"Unsaved changes"});
     EXPECT_TRUE(modals.drivers.empty());
     const auto it = std::find_if(dialog.entries.begin(), dialog.entries.end(),
                                  [](const POEditorEntry& e) { return e.msgid == "New message 07"; });
     ASSERT_NE(it, dialog.entries.end());
     EXPECT_EQ(it->msgstr, "Neue Nachricht 07");
+}
+
+// Cancel, Escape and the close box drop the editor's changes only when the user says so; with
+// nothing changed they close at once. The question keeps Enter from discarding.
+TEST_F(po_editor_actions, ClosingWithChangesAsksBeforeDiscarding) {
+    POEditorDialog unchanged(parent, scratch / "de.po", SMALL_CATALOG);
+    Modals modals;
+    modals.ignore = &unchanged;
+    EXPECT_EQ(show_modal_driven(unchanged, [&] { press_key(WXK_ESCAPE); }), wxID_CANCEL);
+    EXPECT_TRUE(modals.boxes.empty());
+
+    POEditorDialog dialog(parent, scratch / "de.po", SMALL_CATALOG);
+    modals.ignore = &dialog;
+    const int result = show_modal_driven(dialog, [&] {
+        dialog.entries[1].msgstr = "Speichere {path}";  // as an edit or an AI run leaves it
+        struct Step {
+            const char* name;
+            std::function<void()> close;
+            int answer;
+        };
+        const Step steps[] = {
+            {"Escape, keep editing", [] { press_key(WXK_ESCAPE); }, wxID_NO},
+            {"close box, keep editing", [&] { dialog.Close(); }, wxID_NO},
+            {"Cancel, discard", [&] { press(dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL))); }, wxID_YES},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            modals.boxes.clear();
+            modals.box_answers = {step.answer};
+            step.close();
+            settle();
+            ASSERT_EQ(modals.boxes.size(), 1u);
+            EXPECT_EQ(modals.boxes[0].caption, "Unsaved changes");
+            EXPECT_EQ(modals.boxes[0].message, "Discard the changes made to this catalog?");
+            EXPECT_TRUE(modals.boxes[0].style & wxNO_DEFAULT);
+            EXPECT_EQ(dialog.IsModal(), step.answer != wxID_YES);
+            EXPECT_EQ(dialog.entries[1].msgstr, "Speichere {path}");
+        }
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
 }
 
 // The settings a provider parent hands out; the key comes from settings.json of the test's own
@@ -462,6 +505,7 @@ TEST_F(po_editor_actions, AiRunSendsEachTextOnceInBatchesAndKeepsWhatTheUserType
         press(button_labelled(dialog, "Translate empty using AI"));
         EXPECT_FALSE(wxIsBusy());
         EXPECT_FALSE(dialog.ai_running());
+        modals.box_answers = {wxID_YES};  // discard the translations
         press_key(WXK_ESCAPE);
     });
     EXPECT_TRUE(busy_during_run);
@@ -492,8 +536,7 @@ TEST_F(po_editor_actions, AiRunSendsEachTextOnceInBatchesAndKeepsWhatTheUserType
             EXPECT_EQ(e.msgstr, "Ü Open file");
         }
     }
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].caption, "AI translation complete");
+    ASSERT_EQ(modals.captions(), (std::vector<std::string>{"AI translation complete", "Unsaved changes"}));
     EXPECT_EQ(modals.boxes[0].message, "Translated 30 string(s).\nAI usage: 40 total tokens (24 input, 16 output)");
     EXPECT_EQ(dialog.translation_list->row_count(), dialog.visible_indexes.size());
     provider->Destroy();
@@ -517,10 +560,12 @@ TEST_F(po_editor_actions, FailureOrClosingBetweenBatchesKeepsWhatCameBefore) {
     show_modal_driven(dialog, [&] {
         press(button_labelled(dialog, "Translate empty using AI"));
         EXPECT_FALSE(wxIsBusy());
+        modals.box_answers = {wxID_YES};
         press_key(WXK_ESCAPE);
     });
     EXPECT_EQ(server.requests().size(), 2u);  // the third batch is never sent
-    ASSERT_EQ(modals.boxes.size(), 2u);
+    ASSERT_EQ(modals.boxes.size(), 3u);
+    EXPECT_EQ(modals.boxes[2].caption, "Unsaved changes");
     EXPECT_EQ(modals.boxes[0].caption, "AI translation failed");
     EXPECT_EQ(modals.boxes[0].message.rfind("500 Server Error: Internal Server Error for url: https://127.0.0.1:", 0),
               0u)
@@ -538,12 +583,15 @@ TEST_F(po_editor_actions, FailureOrClosingBetweenBatchesKeepsWhatCameBefore) {
     modals.boxes.clear();
     const int result = show_modal_driven(closing, [&] {
         wxTheApp->CallAfter([&] { press(dynamic_cast<wxButton*>(closing.FindWindow(wxID_CANCEL))); });
+        // The first batch is in when Cancel comes: the question, then the run's summary.
+        modals.box_answers = {wxID_YES};
         press(button_labelled(closing, "Translate empty using AI"));
     });
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_EQ(server.requests().size(), 1u);
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].message, "Translated 25 string(s).\nAI usage: 20 total tokens (12 input, 8 output)");
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[0].caption, "Unsaved changes");
+    EXPECT_EQ(modals.boxes[1].message, "Translated 25 string(s).\nAI usage: 20 total tokens (12 input, 8 output)");
     provider->Destroy();
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -107,6 +108,7 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
     action = "save_po";
     path = path_;
     entries = catalogs::po_parse_editor_entries(text);
+    opened_entries_ = entries;
     visible_indexes.clear();
     std::tie(language_code, language_name) = catalogs::guess_language_from_po_path(path);
     if (is_pot) {
@@ -156,7 +158,9 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
     }
     add_command_buttons(this, button_row, this, commands);
     // The Cancel id also gives Escape and the close box the same meaning.
-    add_button(this, button_row, wxID_CANCEL, "Cancel", [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+    add_button(this, button_row, wxID_CANCEL, "Cancel", [this](wxCommandEvent&) {
+        if (confirm_discard()) EndModal(wxID_CANCEL);
+    });
     box->Add(button_row, 0, wxALL | wxALIGN_RIGHT, 4);
 
     filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate(); });
@@ -165,6 +169,15 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
     SetSizer(box);
     populate();
     CallAfter([this] { filter_box->SetFocus(); });
+}
+
+bool POEditorDialog::confirm_discard() {
+    if (entries == opened_entries_) return true;
+    // Escape is easily pressed: the changes go only on an explicit answer.
+    wxMessageDialog question(this, tr("Discard the changes made to this catalog?"), tr("Unsaved changes"),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    question.SetYesNoLabels(tr("Discard"), tr("Keep editing"));
+    return question.ShowModal() == wxID_YES;
 }
 
 std::vector<std::size_t> POEditorDialog::visible_entries() const {

@@ -79,6 +79,9 @@ public:
 
     // True while an AI run is going on (a second run is not started meanwhile).
     bool ai_running() const { return ai_running_; }
+    // Whether closing without saving may go on: true when no entry changed since the editor
+    // opened, else the user's answer to the question whether to discard the changes.
+    bool confirm_discard();
 
 private:
     wxString cell_text(std::size_t row, std::size_t column) const;
@@ -89,6 +92,8 @@ private:
     // Blocks made only of obsolete ("#~") lines and their comments, kept verbatim so that saving
     // a catalog keeps its history; the entry model has no place for them.
     std::vector<std::string> obsolete_blocks_;
+    // The entries as the editor opened them: Cancel asks before it drops changes to them.
+    std::vector<catalogs::POEditorEntry> opened_entries_;
     bool ai_running_ = false;
     std::uint64_t refill_generation_ = 0;
 };
