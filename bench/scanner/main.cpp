@@ -104,12 +104,14 @@ double best_of(int runs, const std::function<void()>& f) {
 
 // The best time of `runs` scans of `root` on `threads` threads; each result is freed after the
 // clock stops (a scan's result is kept by its caller, so freeing it is no part of the scan).
-double best_scan_of(int runs, unsigned threads, const fs::path& root) {
+// `findings`, when given, receives the number of findings.
+double best_scan_of(int runs, unsigned threads, const fs::path& root, std::size_t* findings = nullptr) {
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const lingwell::scanner::ProjectScanResult result = scan_project_with_threads(threads, root, false);
         best = std::min(best, seconds_since(start));
+        if (findings) *findings = result.findings.size();
     }
     return best;
 }
@@ -185,8 +187,7 @@ void print_shapes() {
             fs::create_directories(dir);
             { std::ofstream(dir / "shape.py") << shape.source(n); }
             std::size_t findings = 0;
-            const double t = best_scan_of(3, 1, dir);
-            findings = scan_project_with_threads(1, dir, false).findings.size();
+            const double t = best_scan_of(3, 1, dir, &findings);
             if (flat == 0) flat = t;
             std::printf("  %6d literals, %-46s %7.1f ms (%.1fx flat), %zu findings\n", n, shape.name, t * 1e3, t / flat,
                         findings);
