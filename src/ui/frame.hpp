@@ -236,7 +236,7 @@ public:
 
     // --- Unsaved review work (unsaved_changes.cpp) ---
     // Takes the findings and languages as the review cache now holds them (after a load or a
-    // save); the close question compares against them.
+    // save); the unsaved-work question compares against them.
     void mark_saved();
     bool has_unsaved_changes() const;
     // Asks whether to save unsaved findings and translations before the window closes or
