@@ -12,30 +12,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_common import row_texts, table_named, wait_for  # noqa: E402
-from outside_session import (FIXTURES, Lingwell, find_showing, options, role_name, value_of,  # noqa: E402
-                             walk_screen)
-
-
-def selected_rows(table):
-    return list(table.queryTable().getSelectedRows())
-
-
-def pop_up(run):
-    return wait_for(lambda: next((c for c in run.app if c.getRoleName() == "window" and c.childCount
-                                  and c[0].getRoleName() == "menu"), None), what="the pop-up menu")
-
-
-def choose(run, item):
-    menu = pop_up(run)[0]
-    for _ in range(10):
-        time.sleep(0.15)
-        current = [m.name for m in menu if m.getState().contains(pyatspi.STATE_SELECTED) or
-                   m.getState().contains(pyatspi.STATE_ARMED)]
-        if current == [item]:
-            run.keys("Return")
-            return
-        run.keys("Down")
-    raise AssertionError("no menu item %r" % item)
+from outside_session import (FIXTURES, Lingwell, choose, find_showing, options, role_name,  # noqa: E402
+                             selected_rows, value_of, walk_screen)
 
 
 def into_list(run):

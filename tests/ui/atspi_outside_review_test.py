@@ -8,14 +8,11 @@ next selected; message boxes are named after their captions; the source-context 
 diff preview."""
 import os
 import sys
-import time
-
-import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_common import row_texts, table_named, wait_for  # noqa: E402
-from outside_session import (FIXTURES, Lingwell, expect_value, find_showing, options, role_name,  # noqa: E402
-                             walk_screen)
+from outside_session import (FIXTURES, Lingwell, choose, expect_value, find_showing, options,  # noqa: E402
+                             pop_up, role_name, selected_rows, walk_screen)
 
 BUTTONS = [("push button", n) for n in
            ("Add string", "Rescan source", "Preview diff", "Apply generated output", "Languages", "Cancel")]
@@ -31,30 +28,6 @@ def rotated(stops, first):
     """The round of Tab stops read from `first` on."""
     at = stops.index(first)
     return stops[at:] + stops[:at]
-
-
-def selected_rows(table):
-    return list(table.queryTable().getSelectedRows())
-
-
-def pop_up(run):
-    """The pop-up menu window of the program, once it shows."""
-    return wait_for(lambda: next((c for c in run.app if c.getRoleName() == "window" and c.childCount
-                                  and c[0].getRoleName() == "menu"), None), what="the pop-up menu")
-
-
-def choose(run, item):
-    """Down through the open pop-up menu to `item`, then Enter."""
-    menu = pop_up(run)[0]
-    for _ in range(10):
-        time.sleep(0.15)
-        current = [m.name for m in menu if m.getState().contains(pyatspi.STATE_SELECTED) or
-                   m.getState().contains(pyatspi.STATE_ARMED) or m.getState().contains(pyatspi.STATE_FOCUSED)]
-        if current == [item]:
-            run.keys("Return")
-            return
-        run.keys("Down")
-    raise AssertionError("no menu item %r" % item)
 
 
 def expect_menu_at_row(run, table, row, key):

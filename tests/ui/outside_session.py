@@ -266,3 +266,27 @@ def expect_value(run, role, name, value):
     obj = run.tab_to(role, name)
     got = value_of(obj)
     assert got == value, "%s %r reads %r, expected %r" % (role, name, got, value)
+
+
+def selected_rows(table):
+    return list(table.queryTable().getSelectedRows())
+
+
+def pop_up(run):
+    """The pop-up menu window of the program, once it shows."""
+    return wait_for(lambda: next((c for c in run.app if c.getRoleName() == "window" and c.childCount
+                                  and c[0].getRoleName() == "menu"), None), what="the pop-up menu")
+
+
+def choose(run, item):
+    """Down through the open pop-up menu to `item`, then Enter."""
+    menu = pop_up(run)[0]
+    for _ in range(10):
+        time.sleep(0.15)
+        current = [m.name for m in menu if m.getState().contains(pyatspi.STATE_SELECTED) or
+                   m.getState().contains(pyatspi.STATE_ARMED) or m.getState().contains(pyatspi.STATE_FOCUSED)]
+        if current == [item]:
+            run.keys("Return")
+            return
+        run.keys("Down")
+    raise AssertionError("no menu item %r" % item)
