@@ -32,13 +32,18 @@ msgid "user-facing call: {name}"
 msgstr "Aufruf: {nam}"
 )";
 
-TEST(TranslatedInterface, NotesAndReasonsInTheInterfaceLanguage) {
-    testing::TempDir dir;
+// Compiles the German catalog into `dir`/de/LC_MESSAGES; false when msgfmt is missing.
+bool compile_catalog(testing::TempDir& dir) {
     const auto po = dir.write("messages.po", kCatalog);
     const auto mo_dir = dir.path() / "de" / "LC_MESSAGES";
     std::filesystem::create_directories(mo_dir);
     const std::string cmd = "msgfmt -o '" + (mo_dir / "messages.mo").string() + "' '" + po.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "msgfmt is not installed";
+    return std::system(cmd.c_str()) == 0;
+}
+
+TEST(TranslatedInterface, NotesAndReasonsInTheInterfaceLanguage) {
+    testing::TempDir dir;
+    if (!compile_catalog(dir)) GTEST_SKIP() << "msgfmt is not installed";
     install_translation_from(dir.path(), std::vector<std::string>{"de"});
 
     const auto findings = testing::scan_source("def f():\n    _('Wrapped text')\n    print('Hello there')\n");
@@ -56,11 +61,7 @@ TEST(TranslatedInterface, NotesAndReasonsInTheInterfaceLanguage) {
 // Every worker of a project scan translates through the one installed catalog.
 TEST(TranslatedInterface, EveryScanThreadReadsTheInstalledCatalog) {
     testing::TempDir dir;
-    const auto po = dir.write("messages.po", kCatalog);
-    const auto mo_dir = dir.path() / "de" / "LC_MESSAGES";
-    std::filesystem::create_directories(mo_dir);
-    const std::string cmd = "msgfmt -o '" + (mo_dir / "messages.mo").string() + "' '" + po.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "msgfmt is not installed";
+    if (!compile_catalog(dir)) GTEST_SKIP() << "msgfmt is not installed";
     for (int i = 0; i < 64; ++i)
         dir.write("project/m" + std::to_string(i) + ".py", "def f():\n    _('Wrapped text')\n    print('Hello there')\n");
     install_translation_from(dir.path(), std::vector<std::string>{"de"});
