@@ -63,7 +63,9 @@ std::string plural_translation_prompt(const std::vector<PluralSource>& texts, st
           "Return JSON only, as an object mapping each exact English singular string to a list of exactly "
           "{count} translations, one for each form in that order.\n"),
         {{"count", nplurals}, {"rule", std::string(plural_rule)}});
-    prompt += _("Keep placeholders such as {hp}, {name}, %s, %d, and escaped newlines intact.\n"
+    prompt += _("Keep every placeholder exactly as written: str.format fields such as {name}, {0}, {} and "
+                "{count:>5}, printf placeholders such as %s, %d, %(name)s and %0.2f, and escaped newlines (%% "
+                "and doubled braces are plain text).\n"
                 "Do not translate code, variables, or placeholders. Do not add commentary.\n\n");
     if (texts.empty()) return prompt + "[]";
     prompt += "[\n";

@@ -17,7 +17,9 @@ std::string translation_prompt(const std::vector<std::string>& strings, std::str
     prompt += " (";
     prompt += language_code;
     prompt += _(").\nReturn JSON only, as an object mapping each exact English source string to its translation.\n"
-                "Keep placeholders such as {hp}, {name}, %s, %d, and escaped newlines intact.\n"
+                "Keep every placeholder exactly as written: str.format fields such as {name}, {0}, {} and "
+                "{count:>5}, printf placeholders such as %s, %d, %(name)s and %0.2f, and escaped newlines (%% "
+                "and doubled braces are plain text).\n"
                 "Do not translate code, variables, or placeholders. Do not add commentary.\n\n");
     if (strings.empty()) return prompt + "[]";
     prompt += "[\n";

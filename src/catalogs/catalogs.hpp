@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogs/python_format.hpp"
 #include "model/records.hpp"
 #include "text/error.hpp"
 #include "text/ordered_map.hpp"
@@ -44,6 +45,38 @@ std::string po_unescape(std::string_view text);
 std::string po_quoted_value(std::string_view line);
 
 // ---------------------------------------------------------------------------------------------
+// What GNU msgfmt --check refuses
+// ---------------------------------------------------------------------------------------------
+
+// One entry a compiled catalog cannot take as it stands: msgfmt --check would refuse the
+// catalog over it, or Python's gettext could not load the result.
+struct CatalogProblem {
+    std::string language;  // the language code, for the project's catalogs; empty otherwise
+    std::size_t line = 0;  // the line of its msgid in a PO text, from 1; 0 when not read from one
+    std::string msgid;     // empty for the header
+    std::string reason;    // for the user
+};
+
+// The reasons msgfmt --check refuses one translated entry: a leading or trailing line feed that
+// the text has and a translation lacks (or the other way round), and placeholders of a marked
+// format that do not match. `forms` is {msgstr} for a singular entry; `often` (from the
+// language's plural rule) tells which plural forms are checked strictly. A singular and a plural
+// text that differ in a line feed are a reason too.
+std::vector<std::string> translation_problems(std::string_view msgid, std::string_view msgid_plural,
+                                              const std::vector<std::string>& forms,
+                                              const std::vector<PythonFormat>& formats,
+                                              const std::vector<bool>& often);
+
+// Every problem of a PO text as msgfmt --check and Python's gettext see them: a Plural-Forms rule
+// that either refuses (with the header's line), then each translated entry that is not fuzzy
+// (fuzzy and untranslated entries are not compiled by msgfmt), and a second entry of one text.
+std::vector<CatalogProblem> check_po_text(std::string_view text);
+
+// The problems as lines for a message ("line 12: "Open": reason"), at most `limit` of them and
+// then a line saying how many more there are.
+std::string describe_problems(const std::vector<CatalogProblem>& problems, std::size_t limit = 12);
+
+// ---------------------------------------------------------------------------------------------
 // Writers and export
 // ---------------------------------------------------------------------------------------------
 
@@ -54,7 +87,7 @@ std::string template_header_text();
 // known rule (plural_forms.hpp), two forms with the rule n != 1 when none is known.
 std::string language_header_text(std::string_view code);
 
-// One entry: "#. " comment lines (a line end inside a comment becomes a blank), msgid, then
+// One entry (no flag line): "#. " comment lines (a line end inside a comment becomes a blank), msgid, then
 // msgid_plural with msgstr[0] and msgstr[1] (missing forms empty, further forms dropped) when
 // `msgid_plural` is not empty, else msgstr. Ends with two line feeds.
 std::string po_entry(std::string_view msgid, std::string_view msgstr,
@@ -87,8 +120,9 @@ void write_pot(const std::filesystem::path& path, const std::vector<StringFindin
 void write_po(const std::filesystem::path& path, const Language& lang,
               const std::vector<StringFinding>& findings);
 
-// The message mapping of one language for the MO writer: header, then each text (a plural
-// text under its combined key) with its stored translation, or the source text when none.
+// The message mapping of one language for the MO writer: header, then each text with its stored
+// translation, or the source text when it has none or msgfmt would refuse it; a plural text
+// under its combined key only when every form is translated (else gettext's English fallback).
 MessageCatalog catalog_for_language(const Language& lang,
                                     const std::vector<std::string>& english_strings,
                                     const PluralPairs& plural_pairs);
@@ -100,21 +134,25 @@ std::optional<std::filesystem::path> compile_language_catalog(
     const std::vector<StringFinding>& findings);
 
 // Rewrites every language's PO and MO below the state's last_output_dir (never the template)
-// and returns the MO paths in language order; empty when there is no output folder yet, or
+// and returns the MO paths in language order. A translation that msgfmt --check would refuse,
+// and a plural entry whose forms are not all translated, is written untranslated (the state
+// keeps it) and added to `left_out` when given. The result is empty when there is no output folder yet, or
 // when last_output_dir is not the project's own output folder (ProjectState::owns_output_dir).
 // Throws lingwell::Error, before anything is written, for an output folder that overlaps the
 // project, a bad language code or a symbolic link on the way to a catalog file.
-std::vector<std::filesystem::path> compile_project_catalogs(const ProjectState& state);
+std::vector<std::filesystem::path> compile_project_catalogs(const ProjectState& state,
+                                                            std::vector<CatalogProblem>* left_out = nullptr);
 
 // Writes output_root/locale/messages.pot, then per language (in map order) its messages.po and
-// messages.mo. `findings`, when given (the project's findings), supplies the reference comments
+// messages.mo, leaving out what compile_project_catalogs leaves out (into `left_out`). `findings`, when given (the project's findings), supplies the reference comments
 // of the entries; without it the entries carry none. Every language code is checked before
 // anything is written.
 void export_gettext_catalogs(const std::filesystem::path& output_root,
                              const OrderedMap<Language>& languages,
                              const std::vector<std::string>& english_strings,
                              const PluralPairs& plural_pairs,
-                             const std::vector<StringFinding>* findings = nullptr);
+                             const std::vector<StringFinding>* findings = nullptr,
+                             std::vector<CatalogProblem>* left_out = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // MO writer
@@ -165,8 +203,9 @@ MessageCatalog parse_po_catalog_text(std::string_view text);
 // Compiles a PO file to MO (default: the PO path with its suffix replaced by ".mo") and returns
 // the MO path. The MO header always declares charset=UTF-8, in one Content-Type line. Throws
 // lingwell::Error naming the file and line, before anything is written, for a keyword without
-// a quoted string (a syntax error, as msgfmt says) and for a text that is not valid UTF-8 once
-// its escapes are decoded.
+// a quoted string (a syntax error, as msgfmt says), for a text that is not valid UTF-8 once
+// its escapes are decoded, and for what check_po_text finds. A plural entry whose forms are not
+// all translated is left out of the MO, and so is a fuzzy entry msgfmt would refuse.
 std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
                                       const std::optional<std::filesystem::path>& mo_path = {});
 

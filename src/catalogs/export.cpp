@@ -74,9 +74,9 @@ void refuse_links(const fs::path& top, const fs::path& folder) {
 
 void write_language(const fs::path& folder, const Language& lang,
                     const std::vector<std::string>& strings, const PluralPairs& pairs,
-                    const detail::CommentIndex* comments) {
+                    const detail::CommentIndex* comments, std::vector<CatalogProblem>* left_out) {
     std::string po = detail::catalog_text(language_header_text(lang.code), strings, pairs,
-                                          comments, &lang);
+                                          comments, &lang, left_out);
     MessageCatalog mo = catalog_for_language(lang, strings, pairs);
     detail::create_folders(folder);
     detail::write_text_file(folder / domain_file(".po"), po);
@@ -92,11 +92,11 @@ std::optional<fs::path> compile_language_catalog(const std::optional<fs::path>& 
     fs::path folder = language_folder(*output_root, language_folder_name(lang.code));
     auto comments = comments_by_string(findings);
     write_language(folder, lang, unique_enabled_strings(findings), unique_plural_pairs(findings),
-                   &comments);
+                   &comments, nullptr);
     return folder / domain_file(".mo");
 }
 
-std::vector<fs::path> compile_project_catalogs(const ProjectState& state) {
+std::vector<fs::path> compile_project_catalogs(const ProjectState& state, std::vector<CatalogProblem>* left_out) {
     std::vector<fs::path> written;
     // The cache may name any folder (an edited or foreign cache, the project's own source tree);
     // only the project's own output folder is written, where Apply keeps backups of what it
@@ -121,7 +121,7 @@ std::vector<fs::path> compile_project_catalogs(const ProjectState& state) {
     std::size_t i = 0;
     for (const auto& [key, lang] : state.languages) {
         const fs::path& folder = folders[i++];
-        write_language(folder, lang, strings, pairs, &comments);
+        write_language(folder, lang, strings, pairs, &comments, left_out);
         written.push_back(folder / domain_file(".mo"));
     }
     return written;
@@ -130,7 +130,8 @@ std::vector<fs::path> compile_project_catalogs(const ProjectState& state) {
 void export_gettext_catalogs(const fs::path& output_root, const OrderedMap<Language>& languages,
                              const std::vector<std::string>& english_strings,
                              const PluralPairs& plural_pairs,
-                             const std::vector<StringFinding>* findings) {
+                             const std::vector<StringFinding>* findings,
+                             std::vector<CatalogProblem>* left_out) {
     std::vector<std::string> names = folder_names(languages);
     detail::CommentIndex comments;
     if (findings) comments = comments_by_string(*findings);
@@ -144,7 +145,7 @@ void export_gettext_catalogs(const fs::path& output_root, const OrderedMap<Langu
     std::size_t i = 0;
     for (const auto& [key, lang] : languages)
         write_language(language_folder(output_root, names[i++]), lang, english_strings,
-                       plural_pairs, index);
+                       plural_pairs, index, left_out);
 }
 
 }  // namespace lingwell::catalogs

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lingwell::catalogs {
 
@@ -23,5 +24,24 @@ int plural_forms_count(std::string_view code);
 // The value of the Plural-Forms header line, "nplurals=N; plural=EXPR;": the known rule, else
 // the rule of English (two forms, n != 1).
 std::string plural_forms_header_value(std::string_view code);
+
+// A Plural-Forms header as the two readers of a compiled catalog read it: Python's gettext,
+// which cannot load a catalog whose rule its own parser rejects (gettext.c2py), and GNU
+// msgfmt --check, which also evaluates the rule for the numbers 0 to 1000.
+struct PluralFormsVerdict {
+    std::optional<std::string> error;  // why the header is refused, for the user; none: fine
+    std::optional<unsigned long> nplurals;  // as msgfmt reads it
+    // For each form: whether the rule picks it for many numbers (msgfmt then checks that form's
+    // placeholders strictly). Empty when the header has no usable rule.
+    std::vector<bool> often;
+};
+
+// Python's verdict on one plural expression: none when gettext.c2py accepts it, else its reason.
+std::optional<std::string> python_plural_error(std::string_view expression);
+
+// The verdict on the Plural-Forms of a header text (the msgstr of msgid ""). Python reads each
+// "Plural-Forms:" line; msgfmt the first "nplurals=" and "plural=" of the header, and only when
+// `has_plural_entries` does it require them.
+PluralFormsVerdict check_plural_forms_header(std::string_view header, bool has_plural_entries);
 
 }  // namespace lingwell::catalogs

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace lingwell::catalogs::detail {
+
+// The msgid lines (from 1) of the fuzzy entries that msgfmt --check would refuse if they were
+// not fuzzy: the compile, which takes fuzzy entries, leaves these out.
+std::set<std::size_t> fuzzy_problem_lines(std::string_view text);
 
 // The pieces between separators `\n\s*\n` (Python white space), in order.
 std::vector<std::string_view> split_blocks(std::string_view text);

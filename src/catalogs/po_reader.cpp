@@ -153,14 +153,14 @@ MessageCatalog build_catalog(std::string_view text, const std::filesystem::path*
     MessageCatalog catalog;
     std::size_t line = 1;
     const char* counted = text.data();
+    const std::set<std::size_t> refused_fuzzy = compiled ? detail::fuzzy_problem_lines(text) : std::set<std::size_t>();
     for (std::string_view block : detail::split_blocks(text)) {
         detail::FieldCollector fields = collect_fields(block);
-        if (compiled) {
-            for (; counted < block.data(); ++counted) line += *counted == '\n';
-            check_for_compile(fields, line, *compiled);
-        }
+        for (; counted < block.data(); ++counted) line += *counted == '\n';
+        if (compiled) check_for_compile(fields, line, *compiled);
         // Only an explicit msgid line makes an entry, so a stray block cannot become the header.
         if (!fields.msgid().present) continue;
+        if (refused_fuzzy.count(line + fields.msgid().line)) continue;
         const std::string& msgid = fields.msgid().text;
         std::string key;
         if (fields.msgctxt().present) {
@@ -171,13 +171,15 @@ MessageCatalog build_catalog(std::string_view text, const std::filesystem::path*
         const std::string& plural = fields.msgid_plural().text;
         if (!plural.empty()) {
             std::vector<std::string> forms = fields.plural_forms();
-            bool any = false;
-            for (const auto& f : forms) any = any || !f.empty();
-            if (!any) continue;
+            // Untranslated or incomplete: left out as msgfmt leaves it out, so gettext falls
+            // back to the English pair instead of showing an empty or English form.
+            bool all = !forms.empty();
+            for (const auto& f : forms) all = all && !f.empty();
+            if (!all) continue;
             std::string value;
             for (std::size_t i = 0; i < forms.size(); ++i) {
                 if (i) value += '\0';
-                value += forms[i].empty() ? (i == 0 ? msgid : plural) : forms[i];
+                value += forms[i];
             }
             key += '\0';
             key += plural;
@@ -202,7 +204,13 @@ MessageCatalog parse_po_catalog(const std::filesystem::path& path) {
 std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
                                       const std::optional<std::filesystem::path>& mo_path) {
     std::filesystem::path target = mo_path ? *mo_path : std::filesystem::path(po_path).replace_extension(".mo");
-    MessageCatalog catalog = build_catalog(read_po_text(po_path), &po_path);
+    const std::string text = read_po_text(po_path);
+    MessageCatalog catalog = build_catalog(text, &po_path);
+    if (std::vector<CatalogProblem> problems = check_po_text(text); !problems.empty())
+        throw Error(text::format_named(_("{path} was not compiled: GNU msgfmt would refuse these entries, or "
+                                         "Python's gettext could not load the result:"),
+                                       {{"path", detail::path_text(po_path)}}) +
+                    "\n" + describe_problems(problems));
     std::string* header = catalog.find("");
     if (header)
         *header = with_utf8_charset(*header);

@@ -13,6 +13,7 @@
 #include "catalogs/file_io.hpp"
 #include "catalogs/plural_forms.hpp"
 #include "text/format.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace lingwell::catalogs {
@@ -48,13 +49,22 @@ void append_quoted(std::string& out, std::string_view keyword, std::string_view 
 
 void append_entry(std::string& out, std::string_view msgid, std::string_view msgstr,
                   const std::vector<std::string>& comments, std::string_view msgid_plural,
-                  const std::vector<std::string>* plural_values, std::size_t forms_count = 2) {
+                  const std::vector<std::string>* plural_values, std::size_t forms_count = 2,
+                  const std::vector<PythonFormat>& formats = {}) {
     for (const auto& c : comments) {
         out += "#. ";
         if (c.find_first_of("\r\n") == std::string::npos)
             out += c;
         else
             out += one_line(c);
+        out += '\n';
+    }
+    if (!formats.empty()) {
+        out += "#,";
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            out += i ? ", " : " ";
+            out += format_flag_word(formats[i]);
+        }
         out += '\n';
     }
     append_quoted(out, "msgid", msgid);
@@ -178,44 +188,74 @@ std::string language_folder_name(std::string_view code) {
 
 namespace detail {
 
+std::vector<bool> often_forms(std::string_view code) {
+    return check_plural_forms_header(language_header_text(code), true).often;
+}
+
+EntryChoice choose_entry(const Language& lang, const std::string& text, const std::string* plural,
+                         std::size_t forms_count, const std::vector<bool>& often) {
+    EntryChoice choice;
+    choice.formats = format_flags_for(text, plural ? std::string_view(*plural) : std::string_view());
+    const std::string* stored = lang.translations.find(text);
+    if (!plural) {
+        if (!stored || stored->empty()) return choice;
+        std::vector<std::string> problems = translation_problems(text, {}, {*stored}, choice.formats, often);
+        if (problems.empty()) choice.msgstr = *stored;
+        else choice.left_out = text::join(problems, "; ");
+        return choice;
+    }
+    std::vector<std::string> forms;
+    const auto* list = lang.plural_translations.find(text);
+    if (list && !list->empty()) forms = *list;
+    else if (stored) forms = {*stored};
+    forms.resize(forms_count);
+    choice.forms.assign(forms_count, std::string());
+    const bool any = std::any_of(forms.begin(), forms.end(), [](const std::string& f) { return !f.empty(); });
+    if (!any) return choice;
+    if (std::any_of(forms.begin(), forms.end(), [](const std::string& f) { return f.empty(); })) {
+        choice.left_out = _("not every plural form is translated");
+        return choice;
+    }
+    std::vector<std::string> problems = translation_problems(text, *plural, forms, choice.formats, often);
+    if (problems.empty()) choice.forms = std::move(forms);
+    else choice.left_out = text::join(problems, "; ");
+    return choice;
+}
+
 std::string catalog_text(std::string_view header, const std::vector<std::string>& strings,
                          const PluralPairs& pairs, const CommentIndex* comments,
-                         const Language* lang) {
-    std::unordered_map<std::string_view, std::string_view> plural_of;
+                         const Language* lang, std::vector<CatalogProblem>* left_out) {
+    std::unordered_map<std::string_view, const std::string*> plural_of;
     plural_of.reserve(pairs.size());
-    for (const auto& [singular, plural] : pairs) plural_of[singular] = plural;
+    for (const auto& [singular, plural] : pairs) plural_of[singular] = &plural;
 
     static const std::vector<std::string> no_comments;
     static const std::vector<std::string> two_empty = {std::string(), std::string()};
     std::string out;
     out.reserve(256 + strings.size() * 160);
     append_entry(out, "", header, no_comments, {}, nullptr);
-    std::vector<std::string> fallback_forms(2);
     // A language's entries carry as many forms as its rule has; a template carries two.
     const std::size_t forms_count = lang ? static_cast<std::size_t>(plural_forms_count(lang->code)) : 2;
+    const std::vector<bool> often = lang ? often_forms(lang->code) : std::vector<bool>();
     for (const auto& text : strings) {
         // Only the header may use the empty msgid.
         if (text.empty()) continue;
         const std::vector<std::string>* cs = comments ? comments->find(text) : nullptr;
         const std::vector<std::string>& entry_comments = cs ? *cs : no_comments;
-        const std::string* stored = lang ? lang->translations.find(text) : nullptr;
         auto plural = plural_of.find(text);
-        if (plural == plural_of.end()) {
-            append_entry(out, text, stored ? std::string_view(*stored) : std::string_view(),
-                         entry_comments, {}, nullptr);
+        const std::string* plural_text = plural == plural_of.end() ? nullptr : plural->second;
+        if (!lang) {
+            const auto formats = format_flags_for(text, plural_text ? std::string_view(*plural_text) : std::string_view());
+            append_entry(out, text, "", entry_comments, plural_text ? std::string_view(*plural_text) : std::string_view(),
+                         &two_empty, 2, formats);
             continue;
         }
-        const std::vector<std::string>* forms = &two_empty;
-        if (lang) {
-            const auto* list = lang->plural_translations.find(text);
-            if (list && !list->empty()) {
-                forms = list;
-            } else if (stored) {
-                fallback_forms[0] = *stored;
-                forms = &fallback_forms;
-            }
-        }
-        append_entry(out, text, "", entry_comments, plural->second, forms, forms_count);
+        EntryChoice choice = choose_entry(*lang, text, plural_text, forms_count, often);
+        if (choice.left_out && left_out) left_out->push_back({lang->code, 0, text, *choice.left_out});
+        if (plural_text)
+            append_entry(out, text, "", entry_comments, *plural_text, &choice.forms, forms_count, choice.formats);
+        else
+            append_entry(out, text, choice.msgstr, entry_comments, {}, nullptr, 2, choice.formats);
     }
     return out;
 }
@@ -250,50 +290,44 @@ void write_po(const std::filesystem::path& path, const Language& lang,
 MessageCatalog catalog_for_language(const Language& lang,
                                     const std::vector<std::string>& english_strings,
                                     const PluralPairs& plural_pairs) {
-    std::unordered_map<std::string_view, std::string_view> plural_of;
+    std::unordered_map<std::string_view, const std::string*> plural_of;
     plural_of.reserve(plural_pairs.size());
-    for (const auto& [singular, plural] : plural_pairs) plural_of[singular] = plural;
+    for (const auto& [singular, plural] : plural_pairs) plural_of[singular] = &plural;
 
     MessageCatalog catalog;
     catalog.reserve(english_strings.size() + 1);
     catalog[""] = language_header_text(lang.code);
+    const auto forms_count = static_cast<std::size_t>(plural_forms_count(lang.code));
+    const std::vector<bool> often = detail::often_forms(lang.code);
     for (const auto& text : english_strings) {
         if (text.empty()) continue;
-        const std::string* stored = lang.translations.find(text);
-        bool translated = stored && !stored->empty();
         auto plural = plural_of.find(text);
         if (plural == plural_of.end()) {
-            catalog.insert_or_assign(text, translated ? *stored : text);
+            detail::EntryChoice choice = detail::choose_entry(lang, text, nullptr, forms_count, often);
+            catalog.insert_or_assign(text, choice.msgstr.empty() ? text : choice.msgstr);
             continue;
         }
-        std::string_view plural_text = plural->second;
-        const auto forms_count = static_cast<std::size_t>(plural_forms_count(lang.code));
+        const std::string& plural_text = *plural->second;
+        detail::EntryChoice choice = detail::choose_entry(lang, text, &plural_text, forms_count, often);
         // The singular alone is a key too: the same text may also be looked up with `_()`
         // (a plain finding, or a plural finding spliced as `_()`), and gettext keeps a plural
-        // entry under the pair only.
-        std::string singular = translated ? *stored : text;
-        std::vector<std::string> forms;
-        const auto* list = lang.plural_translations.find(text);
-        if (list && !list->empty()) {
-            forms.assign(list->begin(), list->begin() + std::min(list->size(), forms_count));
-            if (!translated && !forms[0].empty()) singular = forms[0];
-            catalog.insert_or_assign(text, singular);
-            // Stored forms that are all empty: untranslated, left out as msgfmt leaves it out.
-            if (std::all_of(forms.begin(), forms.end(), [](const std::string& f) { return f.empty(); })) continue;
-        } else {
-            forms = {translated ? *stored : text};
-            catalog.insert_or_assign(text, singular);
-        }
-        forms.resize(std::max<std::size_t>(forms_count, 1));
-        for (std::size_t i = 0; i < forms.size(); ++i)
-            if (forms[i].empty()) forms[i] = i == 0 ? text : std::string(plural_text);
+        // entry under the pair only. It takes the singular translation, else the first form,
+        // when that passes as a singular entry would.
+        const bool complete = !choice.forms.empty() && !choice.forms[0].empty();
+        detail::EntryChoice singular = detail::choose_entry(lang, text, nullptr, forms_count, often);
+        if (singular.msgstr.empty() && complete &&
+            translation_problems(text, {}, {choice.forms[0]}, singular.formats, often).empty())
+            singular.msgstr = choice.forms[0];
+        catalog.insert_or_assign(text, singular.msgstr.empty() ? text : singular.msgstr);
+        // Untranslated or incomplete: left out, so gettext falls back to the English pair.
+        if (!complete) continue;
         std::string key = text;
         key += '\0';
         key += plural_text;
-        std::string value = forms[0];
-        for (std::size_t i = 1; i < forms.size(); ++i) {
+        std::string value = choice.forms[0];
+        for (std::size_t i = 1; i < choice.forms.size(); ++i) {
             value += '\0';
-            value += forms[i];
+            value += choice.forms[i];
         }
         catalog.insert_or_assign(key, std::move(value));
     }

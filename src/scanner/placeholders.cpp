@@ -1,5 +1,8 @@
-// Placeholder checks: {name}, %(name)s and %s placeholders must survive the replacement code
-// and the translation of a message.
+// Placeholder checks: the printf placeholders of Python's % operator and the fields of
+// str.format must survive the replacement code and the translation of a message.
+#include <algorithm>
+#include <map>
+
 #include "app/i18n.hpp"
 #include "scanner/scanner.hpp"
 #include "text/unicode.hpp"
@@ -8,61 +11,146 @@ namespace lingwell::scanner {
 
 namespace {
 
-bool ident_start(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-bool percent_letter(char c) { return c == 's' || c == 'd' || c == 'i' || c == 'f' || c == 'r'; }
+struct Placeholder {
+    std::string text;
+    // An unnamed printf placeholder or an automatically numbered field takes the next
+    // argument, so how often it stands and in which order matters, not only whether it does.
+    bool positional = false;
+};
 
-// End of an ASCII identifier starting at `pos`, or npos when none starts there.
-std::size_t identifier_end(std::string_view text, std::size_t pos) {
-    if (pos >= text.size() || !ident_start(text[pos])) return std::string_view::npos;
-    ++pos;
-    while (pos < text.size() && ident_char(text[pos])) ++pos;
-    return pos;
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A printf placeholder from the "%" at `pos`, as Python's % operator reads one: an optional
+// mapping key in balanced parentheses, flags, width, precision, one length modifier and the
+// conversion. Its end, or npos when no placeholder starts there; `%%` ends one with the letter %.
+std::size_t printf_end(std::string_view text, std::size_t pos, bool& named) {
+    const std::size_t n = text.size();
+    std::size_t i = pos + 1;
+    named = false;
+    if (i < n && text[i] == '(') {
+        int depth = 1;
+        for (++i; i < n && depth > 0; ++i) depth += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+        if (depth > 0) return std::string_view::npos;
+        named = true;
+    }
+    while (i < n && std::string_view("-+ #0").find(text[i]) != std::string_view::npos) ++i;
+    if (i < n && text[i] == '*') ++i;
+    else while (i < n && is_digit(text[i])) ++i;
+    if (i < n && text[i] == '.') {
+        ++i;
+        if (i < n && text[i] == '*') ++i;
+        else while (i < n && is_digit(text[i])) ++i;
+    }
+    if (i < n && (text[i] == 'h' || text[i] == 'l' || text[i] == 'L')) ++i;
+    if (i >= n || std::string_view("diouxXeEfFgGcrsa%").find(text[i]) == std::string_view::npos)
+        return std::string_view::npos;
+    return i + 1;
+}
+
+// A replacement field from the "{" at `pos`, as str.format reads one: a field name (argument
+// name or number, then .attribute and [index] parts), an optional !conversion and an optional
+// :format spec, which may hold nested fields. Its end, or npos when no field starts there.
+std::size_t field_end(std::string_view text, std::size_t pos, bool& automatic) {
+    const std::size_t n = text.size();
+    std::size_t i = pos + 1;
+    std::size_t name_end = std::string_view::npos;
+    while (i < n && std::string_view("!:}{").find(text[i]) == std::string_view::npos) {
+        if ((text[i] == '.' || text[i] == '[') && name_end == std::string_view::npos) name_end = i;
+        if (text[i] == '[') {
+            const std::size_t close = text.find(']', i);
+            if (close == std::string_view::npos) return std::string_view::npos;
+            i = close;
+        }
+        ++i;
+    }
+    automatic = (name_end == std::string_view::npos ? i : name_end) == pos + 1;
+    if (i >= n || text[i] == '{') return std::string_view::npos;
+    if (text[i] == '!') {
+        if (i + 2 >= n || (text[i + 2] != ':' && text[i + 2] != '}')) return std::string_view::npos;
+        i += 2;
+    }
+    if (text[i] == ':') {
+        int depth = 1;
+        for (++i; i < n; ++i) {
+            if (text[i] == '{') ++depth;
+            else if (text[i] == '}' && --depth == 0) break;
+        }
+        if (i >= n) return std::string_view::npos;
+    }
+    return i + 1;
+}
+
+// Every placeholder of the text, left to right. Each language is read on its own, as a text
+// may be formatted either way; a "%" or "{" that starts no placeholder is plain text.
+std::vector<Placeholder> placeholders_of(std::string_view text) {
+    std::vector<Placeholder> out;
+    for (std::size_t pos = text.find('%'); pos != std::string_view::npos; pos = text.find('%', pos)) {
+        bool named = false;
+        const std::size_t end = printf_end(text, pos, named);
+        if (end == std::string_view::npos) {
+            ++pos;
+            continue;
+        }
+        if (text[end - 1] != '%') out.push_back({std::string(text.substr(pos, end - pos)), !named});
+        pos = end;
+    }
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char c = text[pos];
+        if ((c == '{' || c == '}') && pos + 1 < text.size() && text[pos + 1] == c) {
+            pos += 2;
+            continue;
+        }
+        bool automatic = false;
+        const std::size_t end = c == '{' ? field_end(text, pos, automatic) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            ++pos;
+            continue;
+        }
+        out.push_back({std::string(text.substr(pos, end - pos)), automatic});
+        pos = end;
+    }
+    return out;
+}
+
+std::map<std::string, std::size_t> counted(const std::vector<Placeholder>& all) {
+    std::map<std::string, std::size_t> counts;
+    for (const Placeholder& p : all) {
+        std::size_t& c = counts[p.text];
+        c = p.positional ? c + 1 : 1;
+    }
+    return counts;
+}
+
+std::vector<std::string> positional_order(const std::vector<Placeholder>& all) {
+    std::vector<std::string> order;
+    for (const Placeholder& p : all)
+        if (p.positional) order.push_back(p.text);
+    return order;
 }
 
 std::string joined(const std::set<std::string>& items) { return text::join(items, ", "); }
 
 }  // namespace
 
-// Each of the three forms is searched on its own, left to right, without overlaps; every form
-// starts with a delimiter that its body cannot hold, so trying each delimiter in turn finds
-// the same matches as a regular-expression search.
 std::set<std::string> extract_placeholders(std::string_view text) {
     std::set<std::string> out;
     if (text.find_first_of("{%") == std::string_view::npos) return out;
-    // \{[a-zA-Z_][a-zA-Z0-9_]*\}
-    for (std::size_t pos = text.find('{'); pos != std::string_view::npos; pos = text.find('{', pos + 1)) {
-        const std::size_t end = identifier_end(text, pos + 1);
-        if (end != std::string_view::npos && end < text.size() && text[end] == '}')
-            out.emplace(text.substr(pos, end + 1 - pos));
-    }
-    // %\([a-zA-Z_][a-zA-Z0-9_]*\)[sdifr]
-    for (std::size_t pos = text.find('%'); pos != std::string_view::npos; pos = text.find('%', pos + 1)) {
-        if (pos + 1 >= text.size() || text[pos + 1] != '(') continue;
-        const std::size_t end = identifier_end(text, pos + 2);
-        if (end != std::string_view::npos && end + 1 < text.size() && text[end] == ')' && percent_letter(text[end + 1]))
-            out.emplace(text.substr(pos, end + 2 - pos));
-    }
-    // %[sdifr]
-    for (std::size_t pos = text.find('%'); pos != std::string_view::npos; pos = text.find('%', pos + 1)) {
-        if (pos + 1 < text.size() && percent_letter(text[pos + 1])) {
-            out.emplace(text.substr(pos, 2));
-            ++pos;
-        }
-    }
+    for (Placeholder& p : placeholders_of(text)) out.insert(std::move(p.text));
     return out;
 }
 
 std::vector<std::string> validate_finding(const StringFinding& finding) {
     std::vector<std::string> warnings;
-    const std::set<std::string> in_text = extract_placeholders(finding.text);
+    const auto in_text = counted(placeholders_of(finding.text));
     if (!in_text.empty()) {
-        const std::set<std::string> in_replacement = extract_placeholders(finding.replacement);
-        for (const std::string& p : in_text)
-            if (!in_replacement.count(p)) {
+        const auto in_replacement = counted(placeholders_of(finding.replacement));
+        for (const auto& [p, count] : in_text) {
+            auto kept = in_replacement.find(p);
+            if (kept == in_replacement.end() || kept->second < count) {
                 warnings.push_back(_("replacement may have lost placeholders"));
                 break;
             }
+        }
     }
     if (finding.is_plural) warnings.push_back(_("plural candidate; review ngettext suggestion"));
     return warnings;
@@ -70,18 +158,31 @@ std::vector<std::string> validate_finding(const StringFinding& finding) {
 
 std::vector<std::string> validate_translation(std::string_view source, std::string_view translated) {
     std::vector<std::string> warnings;
-    const std::set<std::string> s = extract_placeholders(source);
-    const std::set<std::string> t = extract_placeholders(translated);
+    const auto source_all = placeholders_of(source);
+    const auto translated_all = placeholders_of(translated);
+    const auto s = counted(source_all);
+    const auto t = counted(translated_all);
     std::set<std::string> missing, extra;
-    for (const std::string& p : s)
-        if (!t.count(p)) missing.insert(p);
-    for (const std::string& p : t)
-        if (!s.count(p)) extra.insert(p);
+    for (const auto& [p, count] : s) {
+        auto found = t.find(p);
+        if (found == t.end() || found->second < count) missing.insert(p);
+    }
+    for (const auto& [p, count] : t) {
+        auto found = s.find(p);
+        if (found == s.end() || found->second < count) extra.insert(p);
+    }
     if (!missing.empty()) warnings.push_back(_("missing placeholders: ") + joined(missing));
     if (!extra.empty()) warnings.push_back(_("extra placeholders: ") + joined(extra));
     if (text::strip(translated).empty()) {
         warnings.push_back(_("empty translation"));
         return warnings;
+    }
+    // Unnamed placeholders take the arguments in order: the same ones in another order
+    // format the wrong values, or fail on a type.
+    if (missing.empty() && extra.empty()) {
+        const auto order = positional_order(translated_all);
+        if (positional_order(source_all) != order)
+            warnings.push_back(_("placeholders in another order: ") + text::join(order, ", "));
     }
     // GNU msgfmt --check refuses a catalog whose msgid and msgstr differ in this.
     if (source.starts_with('\n') != translated.starts_with('\n'))

@@ -104,12 +104,16 @@ bool is_probably_translatable(std::string_view text);
 // Placeholder checks (warning texts in the interface language)
 // ---------------------------------------------------------------------------------------------
 
-// {name}, %(name)s and %s style placeholders, each exact text once, in code-point order.
+// The printf placeholders (Python's % operator: %s, %0.2f, %(name)d, ...; %% is none) and the
+// str.format fields ({}, {0}, {name!r:>10}, ...; {{ and }} are none) of a text, each exact text
+// once, in code-point order.
 std::set<std::string> extract_placeholders(std::string_view text);
 // "replacement may have lost placeholders", then "plural candidate; review ngettext suggestion".
 std::vector<std::string> validate_finding(const StringFinding& finding);
-// "missing placeholders: ...", "extra placeholders: ...", "empty translation", else a
-// leading and a trailing line-feed difference between the text and its translation.
+// "missing placeholders: ...", "extra placeholders: ...", "empty translation", else unnamed
+// placeholders in another order and a leading and a trailing line-feed difference between the
+// text and its translation. Unnamed placeholders and automatic fields count each time they
+// stand, since each takes one argument.
 std::vector<std::string> validate_translation(std::string_view source, std::string_view translated);
 
 // ---------------------------------------------------------------------------------------------

@@ -19,7 +19,7 @@ namespace {
 
 const std::string kInstructions =
     ").\nReturn JSON only, as an object mapping each exact English source string to its translation.\n"
-    "Keep placeholders such as {hp}, {name}, %s, %d, and escaped newlines intact.\n"
+    "Keep every placeholder exactly as written: str.format fields such as {name}, {0}, {} and {count:>5}, printf placeholders such as %s, %d, %(name)s and %0.2f, and escaped newlines (%% and doubled braces are plain text).\n"
     "Do not translate code, variables, or placeholders. Do not add commentary.\n\n";
 
 TEST(TranslationPrompt, WholeTextForOneAndNoTexts) {
@@ -161,7 +161,7 @@ TEST(PluralPrompt, WholeText) {
               "index of the form to use: 0 for the first form, 1 for the second, and so on.\n"
               "Return JSON only, as an object mapping each exact English singular string to a list of exactly "
               "3 translations, one for each form in that order.\n"
-              "Keep placeholders such as {hp}, {name}, %s, %d, and escaped newlines intact.\n"
+              "Keep every placeholder exactly as written: str.format fields such as {name}, {0}, {} and {count:>5}, printf placeholders such as %s, %d, %(name)s and %0.2f, and escaped newlines (%% and doubled braces are plain text).\n"
               "Do not translate code, variables, or placeholders. Do not add commentary.\n\n"
               "[\n"
               "  {\n    \"singular\": \"{n} file\",\n    \"plural\": \"{n} files\"\n  },\n"

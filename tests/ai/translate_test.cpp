@@ -241,7 +241,7 @@ TEST_F(TranslateTest, TranslatedInterfaceWordsPromptAndFailures) {
         po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
               "msgid \"Translate these app UI strings into \"\nmsgstr \"Übersetze diese Texte ins \"\n\n"
               "msgid \"\"\n\").\\nReturn JSON only, as an object mapping each exact English source string to its "
-              "translation.\\n\"\n\"Keep placeholders such as {hp}, {name}, %s, %d, and escaped newlines intact.\\n\"\n"
+              "translation.\\n\"\n\"Keep every placeholder exactly as written: str.format fields such as {name}, {0}, {} and {count:>5}, printf placeholders such as %s, %d, %(name)s and %0.2f, and escaped newlines (%% and doubled braces are plain text).\\n\"\n"
               "\"Do not translate code, variables, or placeholders. Do not add commentary.\\n\\n\"\n"
               "msgstr \").\\nNur JSON.\\n\\n\"\n\n"
               "msgid \"No API key is set.\"\nmsgstr \"Kein API-Schlüssel gesetzt.\"\n\n"

@@ -153,6 +153,7 @@ TEST_F(Export, WithoutFindingsOrLanguages) {
     EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
               "msgid \"Save\"\nmsgstr \"\"\n\n"
+              "#, python-brace-format\n"
               "msgid \"One file\"\nmsgid_plural \"{n} files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n");
 }
 
@@ -225,6 +226,69 @@ TEST_F(Export, ProjectCompileWritesOnlyIntoTheProjectsOwnOutputFolder) {
     ASSERT_TRUE(inside.owns_output_dir(*inside.last_output_dir));
     EXPECT_THROW(compile_project_catalogs(inside), Error);
     EXPECT_FALSE(fs::exists(*inside.root_path / "locale"));
+}
+
+}  // namespace
+}  // namespace lingwell::catalogs
+
+namespace lingwell::catalogs {
+namespace {
+
+// Translations msgfmt --check would refuse, and plural entries with forms left empty, are written
+// untranslated and named; the catalogs pass msgfmt --check and Python falls back to English
+// for them, while the language keeps what was typed.
+TEST_F(Export, WhatMsgfmtRefusesIsWrittenUntranslatedAndNamed) {
+    REQUIRE_GETTEXT_TOOLS();
+    findings = {finding(1, "Done\n", "All done\n"), finding(2, "Used: %0.02f mm"), finding(3, "Saved\n"),
+                finding(4, "{n} file\n", "{n} files\n"), finding(5, "Open"), finding(6, "%d copied", "%d copied")};
+    Language de{"de", "German"};
+    de.translations = {{"Used: %0.02f mm", "Verbraucht: mm"}, {"Saved\n", "Gespeichert"}, {"Open", "Öffnen"}};
+    de.plural_translations.insert_or_assign("Done\n", {"Fertig\n", ""});
+    de.plural_translations.insert_or_assign("{n} file\n", {"{n} Datei\n", "{n} Dateien\n"});
+    de.plural_translations.insert_or_assign("%d copied", {"eine kopiert", "%d kopiert"});
+    Language ru{"ru", "Russian"};
+    ru.plural_translations.insert_or_assign("{n} file\n", {"{n} файл\n", "{n} файла\n"});  // two of three
+    languages = {};
+    languages.insert_or_assign("de", de);
+    languages.insert_or_assign("ru", ru);
+    const Language kept = de;
+
+    ProjectState state = project_state();
+    std::vector<CatalogProblem> left_out;
+    ASSERT_EQ(compile_project_catalogs(state, &left_out).size(), 2u);
+    std::vector<std::string> named;
+    for (const CatalogProblem& p : left_out) named.push_back(p.language + " " + p.msgid + " " + p.reason);
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         "de Done\n not every plural form is translated",
+                         "de Used: %0.02f mm the translation has another number of unnamed placeholders (python-format)",
+                         "de Saved\n the translation and the text differ in a trailing line feed",
+                         "de %d copied plural form 1: the translation has another number of unnamed placeholders "
+                         "(python-format)",
+                         "ru {n} file\n not every plural form is translated"}));
+    EXPECT_EQ(state.languages.at("de"), kept);
+
+    const fs::path locale = *state.last_output_dir / "locale";
+    const std::string po = read_bytes(locale / "de" / "LC_MESSAGES" / "messages.po");
+    EXPECT_NE(po.find("msgid \"Done\\n\"\nmsgid_plural \"All done\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n"),
+              std::string::npos) << po;
+    EXPECT_NE(po.find("#, python-format\nmsgid \"Used: %0.02f mm\"\nmsgstr \"\"\n"), std::string::npos) << po;
+    EXPECT_NE(po.find("#, python-brace-format\nmsgid \"{n} file\\n\"\nmsgid_plural \"{n} files\\n\"\n"
+                      "msgstr[0] \"{n} Datei\\n\"\nmsgstr[1] \"{n} Dateien\\n\"\n"),
+              std::string::npos) << po;
+    for (const char* code : {"de", "ru"}) {
+        SCOPED_TRACE(code);
+        RunResult check = msgfmt_check(locale / code / "LC_MESSAGES" / "messages.po");
+        EXPECT_EQ(check.status, 0) << check.out;
+    }
+    auto queries = lingwell::json::parse(R"J([["ngettext","Done\n","All done\n",1],["ngettext","Done\n","All done\n",2],
+        ["gettext","Used: %0.02f mm"],["gettext","Saved\n"],["gettext","Open"],
+        ["ngettext","{n} file\n","{n} files\n",2],["ngettext","%d copied","%d copied",2]])J");
+    EXPECT_EQ(python_lookup(locale / "de" / "LC_MESSAGES" / "messages.mo", queries),
+              lingwell::json::parse(R"J(["Done\n","All done\n","Used: %0.02f mm","Saved\n","Öffnen",
+                  "{n} Dateien\n","%d copied"])J"));
+    EXPECT_EQ(python_lookup(locale / "ru" / "LC_MESSAGES" / "messages.mo", queries),
+              lingwell::json::parse(R"J(["Done\n","All done\n","Used: %0.02f mm","Saved\n","Open",
+                  "{n} files\n","%d copied"])J"));
 }
 
 }  // namespace

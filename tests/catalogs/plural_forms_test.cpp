@@ -127,8 +127,9 @@ TEST_F(PluralCatalogs, EveryFormOfTheRuleIsWrittenAndUsed) {
         {"de", {"{n} Datei", "{n} Dateien"}, {{1, "{n} Datei"}, {5, "{n} Dateien"}}},
         {"pl", {"{n} plik", "{n} pliki", "{n} plików"},
          {{1, "{n} plik"}, {3, "{n} pliki"}, {5, "{n} plików"}, {22, "{n} pliki"}, {25, "{n} plików"}}},
-        // A form left empty falls back to the English text in the MO, as gettext would.
-        {"ru", {"{n} файл", "", "{n} файлов"}, {{1, "{n} файл"}, {3, "{n} files"}, {5, "{n} файлов"}}},
+        // With a form left empty the entry is left out, as msgfmt leaves it out: gettext shows
+        // the English pair rather than one Russian form and one English.
+        {"ru", {"{n} файл", "", "{n} файлов"}, {{1, "{n} file"}, {3, "{n} files"}, {5, "{n} files"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

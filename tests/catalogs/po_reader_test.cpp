@@ -37,9 +37,11 @@ TEST(ParsePoCatalog, EntriesOfEveryKind) {
          {{nul("f", "fs"), "a"}}},
         {"no msgstr[0]: nothing", "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[1] \"b\"\n", {}},
         {"all forms empty: nothing", "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n", {}},
-        {"an empty form falls back to the source", "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"\"\nmsgstr[1] \"b\"\n\n"
-         "msgid \"g\"\nmsgid_plural \"gs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"\"\n",
-         {{nul("f", "fs"), nul("f", "b")}, {nul("g", "gs"), nul("a", "gs")}}},
+        // gettext then falls back to the English pair, not to an empty or English form
+        {"an entry with an empty form is left out", "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"\"\nmsgstr[1] \"b\"\n\n"
+         "msgid \"g\"\nmsgid_plural \"gs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"\"\n\n"
+         "msgid \"h\"\nmsgid_plural \"hs\"\nmsgstr[0] \"c\"\nmsgstr[1] \"d\"\n",
+         {{nul("h", "hs"), nul("c", "d")}}},
         {"fuzzy compiled, obsolete dropped", "#, fuzzy\nmsgid \"A\"\nmsgstr \"B\"\n\n#~ msgid \"O\"\n#~ msgstr \"P\"\n",
          {{"A", "B"}}},
         {"contexts get their own keys", "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n\n"
@@ -215,12 +217,23 @@ TEST_F(CompilePo, GnuWrittenFilesCompileLikeMsgfmt) {
     for (std::string name : {"de.po", "template.pot", "charset_template.pot"}) {
         SCOPED_TRACE(name);
         fs::path src = fixture("gnu/" + name);
+        // xgettext's placeholder plural rule (nplurals=INTEGER) is refused by msgfmt --check and
+        // by Python alike, so the compile refuses it, naming its line.
+        if (name == "template.pot") {
+            try {
+                compile_po_file(src, dir_ / (name + ".mo"));
+                ADD_FAILURE() << "compiled";
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find("line 19: Python's gettext cannot read the plural rule \"EXPRESSION\""),
+                          std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(fs::exists(dir_ / (name + ".mo")));
+            EXPECT_NE(msgfmt_check(src).status, 0);
+            continue;
+        }
         fs::path mo = compile_po_file(src, dir_ / (name + ".mo"));
         RunResult ours = msgunfmt(mo);
         ASSERT_EQ(ours.status, 0) << ours.out;
-        // xgettext's placeholder plural rule (nplurals=INTEGER) is refused by msgfmt --check and
-        // by Python alike; the catalog editor's templates never carry it into a language catalog.
-        if (name == "template.pot") continue;
         auto py = python_lookup(mo, lingwell::json::parse(R"J([["charset"]])J"));
         EXPECT_EQ(py, lingwell::json::parse(R"J(["UTF-8"])J"));
     }

@@ -85,6 +85,7 @@ TEST(PoText, LanguageHeaderAndStoredTranslations) {
     std::vector<StringFinding> fs = {finding(1, "a.py", "Save", 3), finding(2, "a.py", "Quit", 4),
                                      plural(3, "One", "Many"), plural(4, "Apple", "Apples"),
                                      plural(5, "Pear", "Pears")};
+    // "One" has its singular translated only: an incomplete plural entry is written untranslated.
     Language de{"pt-BR", "Portuguese", {{"Save", "Salvar"}, {"One", "Um"}}, {}};
     de.plural_translations.insert_or_assign("Apple", {"Maçã", "Maçãs", "extra"});
     de.plural_translations.insert_or_assign("Pear", {});
@@ -93,7 +94,7 @@ TEST(PoText, LanguageHeaderAndStoredTranslations) {
               "Plural-Forms: nplurals=2; plural=(n > 1);\\n\"\n\n"
               "#. a.py:3\nmsgid \"Save\"\nmsgstr \"Salvar\"\n\n"
               "#. a.py:4\nmsgid \"Quit\"\nmsgstr \"\"\n\n"
-              "#. p.py:3\nmsgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"Um\"\nmsgstr[1] \"\"\n\n"
+              "#. p.py:3\nmsgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n"
               "#. p.py:4\nmsgid \"Apple\"\nmsgid_plural \"Apples\"\nmsgstr[0] \"Maçã\"\n"
               "msgstr[1] \"Maçãs\"\n\n"
               "#. p.py:5\nmsgid \"Pear\"\nmsgid_plural \"Pears\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n");

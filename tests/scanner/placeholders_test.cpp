@@ -12,7 +12,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST(Placeholders, ExtractsOnlyTheExactShapes) {
+// Python's whole printf syntax and str.format's fields; what Python reads as plain text
+// ("%%", "{{", a "%" or "{" that starts nothing) holds none.
+TEST(Placeholders, ReadsPythonsFormatSyntax) {
     struct Case {
         std::string_view text;
         std::set<std::string> expected;
@@ -20,21 +22,53 @@ TEST(Placeholders, ExtractsOnlyTheExactShapes) {
     const Case cases[] = {
         {"Hello {name}, {_count2} left", {"{name}", "{_count2}"}},
         {"%(count)d files and %s", {"%(count)d", "%s"}},
-        {"{name!r} {value:>10} {0} {}", {}},
-        {"%5d %.2f %x %S %(n)5d", {}},
-        {"{{name}}", {"{name}"}},
-        {"%%s", {"%s"}},
+        {"Used: %0.02f mm", {"%0.02f"}},
+        {"%.3f %5d %-10s %g %x %X %o %e %c %r %a %i %u", {"%.3f", "%5d", "%-10s", "%g", "%x", "%X", "%o", "%e", "%c",
+                                                          "%r", "%a", "%i", "%u"}},
+        {"%(n)5d %(n)-+ #08.3lf %*d %.*f %hd %Lg", {"%(n)5d", "%(n)-+ #08.3lf", "%*d", "%.*f", "%hd", "%Lg"}},
+        {"%(a(b))s %(\xC3\xA9)s %(1)s", {"%(a(b))s", "%(\xC3\xA9)s", "%(1)s"}},
+        {"100%% sure, %%s", {}},
+        {"%%%s", {"%s"}},
+        {"50% off", {"% o"}},  // Python reads "% o" as a placeholder: the flag " " and octal
+        {"100%, %y, %lld, %(open", {}},
+        {"{0} {} {name:>10} {0!r} {a.b[c]!s:{width}} {:{}}", {"{0}", "{}", "{name:>10}", "{0!r}",
+                                                              "{a.b[c]!s:{width}}", "{:{}}"}},
+        {"{{name}} {{}} }} {{", {}},
+        {"{{{name}}}", {"{name}"}},
+        {"{a[x:y]} {\xC3\xA9t\xC3\xA9} {a b}", {"{a[x:y]}", "{\xC3\xA9t\xC3\xA9}", "{a b}"}},
+        {"{a[} {a!} {a!rr} {unclosed", {}},
         {"%(a)s%(a)s%s%s", {"%(a)s", "%s"}},
         {"{a}{b}{a}", {"{a}", "{b}"}},
-        {"{\xC3\xA9t\xC3\xA9} %(\xC3\xA9)s", {}},
-        {"{1a} {a b} %(1)s", {}},
-        {"50% off, %", {}},
-        {"%(name)", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         EXPECT_EQ(extract_placeholders(c.text), c.expected);
     }
+}
+
+// Every placeholder the extraction finds is one Python itself formats: filling the text with
+// matching arguments gives no error, and each placeholder's text is consumed.
+TEST(Placeholders, EveryFoundPlaceholderIsOnePythonFormats) {
+    const std::string_view texts[] = {"%0.02f", "%-10s", "%(n)5d", "%*d", "%.*f", "%hd", "% o", "%(a(b))s",
+                                      "{0}", "{}", "{name:>10}", "{0!r}", "{a.b}", "{a[0]}", "{:{}}"};
+    if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no CPython";
+    const std::string py = "python3";
+    testing::TempDir dir;
+    std::string script = "import sys\nclass A:\n    b = 1\n    def __getitem__(s, k): return 2\n"
+                         "class M(dict):\n    def __missing__(s, k): return 3\n"
+                         "for t in sys.argv[1:]:\n"
+                         "    if t.startswith('%'):\n"
+                         "        t % (M() if t.startswith('%(') else tuple([3] * (1 + t.count('*'))))\n"
+                         "    else:\n"
+                         "        t.format(3, 4, name='x', a=A())\n";
+    const auto file = dir.path() / "fmt.py";
+    std::ofstream(file) << script;
+    std::string cmd = py + " " + file.string();
+    for (std::string_view t : texts) {
+        EXPECT_EQ(extract_placeholders(t), std::set<std::string>{std::string(t)}) << t;
+        cmd += " '" + std::string(t) + "'";
+    }
+    EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
 }
 
 StringFinding finding(std::string text, std::string replacement, bool plural) {
@@ -76,7 +110,18 @@ TEST(Placeholders, TranslationWarnings) {
         {"{a} {b}", "", {"missing placeholders: {a}, {b}", "empty translation"}},
         {"Hello", "   ", {"empty translation"}},
         {"{a} {b} {a}", "{b} {a}", {}},
-        {"{name!r}", "{name}", {"extra placeholders: {name}"}},
+        {"{name!r}", "{name}", {"missing placeholders: {name!r}", "extra placeholders: {name}"}},
+        // the example: a lost %0.02f makes Python fail with "not all arguments converted"
+        {"Used: %0.02f mm", "Verbraucht: mm", {"missing placeholders: %0.02f"}},
+        {"%5d of %-10s", "%d von %s", {"missing placeholders: %-10s, %5d", "extra placeholders: %d, %s"}},
+        {"50%% done", "50 %% erledigt", {}},
+        {"{0} and {1}", "{1} und {0}", {}},
+        // unnamed placeholders and automatic fields take one argument each, in order
+        {"%s of %s", "%s", {"missing placeholders: %s"}},
+        {"{} and {}", "{} und {} und {}", {"extra placeholders: {}"}},
+        {"%s: %d", "%d: %s", {"placeholders in another order: %d, %s"}},
+        {"%(a)s %(b)d", "%(b)d %(a)s", {}},
+        {"{{name}}", "{name}", {"extra placeholders: {name}"}},
         // code-point order: every percent form before every brace form
         {"", "{b} {a} %s %d %(name)s", {"extra placeholders: %(name)s, %d, %s, {a}, {b}"}},
         {"Hallo", "Hallo", {}},
