@@ -315,9 +315,10 @@ MessageCatalog catalog_for_language(const Language& lang,
         // when that passes as a singular entry would.
         const bool complete = !choice.forms.empty() && !choice.forms[0].empty();
         detail::EntryChoice singular = detail::choose_entry(lang, text, nullptr, forms_count, often);
-        if (singular.msgstr.empty() && complete &&
-            translation_problems(text, {}, {choice.forms[0]}, singular.formats, often).empty())
-            singular.msgstr = choice.forms[0];
+        const auto* stored_forms = lang.plural_translations.find(text);
+        if (singular.msgstr.empty() && stored_forms && !stored_forms->empty() && !stored_forms->front().empty() &&
+            translation_problems(text, {}, {stored_forms->front()}, singular.formats, often).empty())
+            singular.msgstr = stored_forms->front();
         catalog.insert_or_assign(text, singular.msgstr.empty() ? text : singular.msgstr);
         // Untranslated or incomplete: left out, so gettext falls back to the English pair.
         if (!complete) continue;

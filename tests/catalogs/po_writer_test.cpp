@@ -126,13 +126,9 @@ TEST(CatalogForLanguage, ValuesOfEveryKindOfEntry) {
         {"Save", "Speichern"},
         {"Quit", "Quit"},  // an empty translation falls back to the text
         {"Open", "Open"},
-        {key("One", "Many"), val("Eins", "Many")},       // no stored forms
         {key("Apple", "Apples"), val("Apfel", "Äpfel")},  // forms beyond the rule's two dropped
-        {key("Pear", "Pears"), val("Birne", "Pears")},    // one form: the plural text follows
-        {key("Plum", "Plums"), val("Plum", "Plums")},     // an empty list counts as none
-        {key("Kiwi", "Kiwis"), val("Kiwi", "Kiwis (de)")},
-        {key("Lime", "Limes"), val("Limette", "Limes")},
-        {key("Two", "Pairs"), val("Two", "Pairs")},       // the later pair wins
+        // A plural entry without every form translated has no pair key: gettext then falls back
+        // to the English pair, not to one translated form and one English.
         // Each singular is a key of its own with the first translated form, for `_()` lookups;
         // a stored plain translation comes first.
         {"One", "Eins"},
@@ -150,8 +146,9 @@ TEST(CatalogForLanguage, ValuesOfEveryKindOfEntry) {
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(*v, cs.value);
     }
-    EXPECT_EQ(c.size(), std::size(cases));  // no pair key for "Fig"
-    EXPECT_FALSE(c.contains(key("Fig", "Figs")));
+    EXPECT_EQ(c.size(), std::size(cases));
+    for (const auto& [singular, plural] : pairs)
+        if (singular != "Apple") EXPECT_FALSE(c.contains(key(singular, plural))) << singular;
 }
 
 TEST(LanguageFolderName, ChecksAndMapsCodes) {
