@@ -33,7 +33,7 @@ const std::vector<std::pair<std::string, std::string>> kPrograms = {
     {"settings_store.py", ""}, {"device_commands.py", ""}, {"config_file.py", ""},
     {"code_generator.py", ""}, {"data_writer.py", ""},     {"labels.py", ""},
     {"typed_input.py", "yes\nsave as\n"}, {"widgets.py", ""}, {"class_underscore.py", ""},
-    {"own_gettext.py", ""},    {"plural_both.py", ""},
+    {"own_gettext.py", ""},    {"plural_both.py", ""},     {"local_underscore.py", ""},
 };
 
 // A line end stays last, as msgfmt wants a translation to end like its text.
