@@ -17,6 +17,7 @@
 #include "ui/dialogs/diff_dialog.hpp"
 #include "ui/frame.hpp"
 #include "ui/review_screen.hpp"
+#include "ui/scan_report.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -83,9 +84,10 @@ void LingwellFrame::on_rescan_source(wxCommandEvent&) {
             if (op.cancelled()) return;
             fresh->save();
             op.set_gauge(gauge_ref, 100);
-            op.complete([this, fresh] {
+            op.complete([this, fresh, skipped = std::move(scanned.skipped)] {
                 state = fresh;
                 mark_saved();
+                show_skipped_files(skipped);
                 show_review_screen();
             });
         } catch (const Cancelled&) {
