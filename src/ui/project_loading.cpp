@@ -55,6 +55,9 @@ std::vector<scanner::SkippedFile> load_into(ProjectState& fresh, const LoadReque
     }
     fresh.root_path = request.path;
     fresh.single_file_mode = request.single_file_mode;
+    // The cache as it is now is the one this project knows: a later save asks only when
+    // another window writes it after this point.
+    fresh.remember_cache_on_disk();
     if (request.keep_cache_languages) {
         // Without this a rescan-on-load would start with no languages, and the next save would
         // overwrite every translation in the cache. A cache that fails here fails the load: it
@@ -64,6 +67,7 @@ std::vector<scanner::SkippedFile> load_into(ProjectState& fresh, const LoadReque
             fresh.languages = std::move(cached.languages);
             fresh.current_language_code = std::move(cached.current_language_code);
             fresh.last_output_dir = std::move(cached.last_output_dir);
+            fresh.cache_stamp = cached.cache_stamp;  // the bytes those languages came from
         }
     }
     scanner::ProjectScanResult scanned =
