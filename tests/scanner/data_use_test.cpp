@@ -191,11 +191,18 @@ TEST(DataUse, ShapesOfDataFromOtherLanguagesAndFormats) {
         {"T = '0123456789- ABCDEFGHIJKLMNOPQRSTUVWXYZ/_+*'\n", "0123456789- ABCDEFGHIJKLMNOPQRSTUVWXYZ/_+*",
          "character table"},
         {"T = 'The keys abcdefgh are free'\n", "The keys abcdefgh are free", "character table"},
+        {"T = 'Digits 123456'\n", "Digits 123456", "character table"},
+        {"T = 'Digits 12345 and abcde'\n", "Digits 12345 and abcde", ""},
+        {"T = 'Row -./012 of it'\n", "Row -./012 of it", ""},
         // markup made mostly of tags
         {"t = '<menu><item id=\"open\">Open</item><item id=\"quit\">Quit</item></menu>'\n",
          "<menu><item id=\"open\">Open</item><item id=\"quit\">Quit</item></menu>", "markup template"},
         {"t = '<tool name=\"save\" icon=\"save.png\"/><tool name=\"open\"/><sep/>Tools'\n",
          "<tool name=\"save\" icon=\"save.png\"/><tool name=\"open\"/><sep/>Tools", "markup template"},
+        // three tags and a third of the text outside them; two tags, or a little more text
+        {"t = '<b>Hello</b><i>'\n", "<b>Hello</b><i>", "markup template"},
+        {"t = '<b>Hellos</b><i>'\n", "<b>Hellos</b><i>", ""},
+        {"t = '<b>Hi</b>'\n", "<b>Hi</b>", ""},
         // property lines and product tokens
         {"t = 'PRODID:-//Example//Calendar 1.0//EN\\n'\n", "PRODID:-//Example//Calendar 1.0//EN\n", "property line"},
         {"t = 'SUMMARY:%s' % title\n", "SUMMARY:%s", "property line"},
@@ -216,6 +223,7 @@ TEST(DataUse, ShapesOfDataFromOtherLanguagesAndFormats) {
         {"warnings.filterwarnings('ignore', '', Warning, 'my module')\n", "my module",
          "warning filter pattern of filterwarnings"},
         {"warnings.simplefilter('ignore', module='Old stuff')\n", "Old stuff", "warning filter pattern of simplefilter"},
+        {"warnings.filterwarnings('ignore', 'Old stuff', Warning, 'my module', 0, 'Not this')\n", "Not this", ""},
         {"out.writeln('Total of the day')\n", "Total of the day", "content written by writeln"},
         {"x = eval('Some value + 1')\n", "Some value + 1", "code run by eval"},
         {"exec('Run it now', ns)\n", "Run it now", "code run by exec"},
