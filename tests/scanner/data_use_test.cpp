@@ -237,6 +237,8 @@ TEST(DataUse, ShapesOfDataFromOtherLanguagesAndFormats) {
         {"t = 'Welcome back,\\nplease sign in,\\nthen go on.'\n", "Welcome back,\nplease sign in,\nthen go on.", ""},
         {"t = 'Saved to {}\\nSize: {}'\n", "Saved to {}\nSize: {}", ""},
         {"t = 'First, pick one;\\nthen press Go.'\n", "First, pick one;\nthen press Go.", ""},
+        {"t = 'Unable to save the file;\\nthe disk is full, or locked;\\nplease free some space;\\n'\n",
+         "Unable to save the file;\nthe disk is full, or locked;\nplease free some space;\n", ""},
         {"t = 'Error: %s' % e\n", "Error: %s", ""},
         {"t = 'ERROR: %s' % e\n", "ERROR: %s", ""},
         {"t = 'Name: %s' % n\n", "Name: %s", ""},
