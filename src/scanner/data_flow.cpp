@@ -70,7 +70,7 @@ constexpr std::array<std::string_view, 4> VALUE_BUILDING_CALL_NAMES = {"format",
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-enum class RefKind : std::uint8_t { Literal, Name, Symbol, Attr, Call, Data, Iface };
+enum class RefKind : std::uint8_t { Literal, Symbol, Attr, Call, Data, Iface };
 struct Ref {
     RefKind kind;
     std::uint32_t index;
@@ -92,12 +92,13 @@ struct FunctionFacts {
     std::uint32_t name;
     std::uint32_t class_name;  // kNone outside a class body
     bool skip_first;           // a method called through its instance or class
-    std::uint32_t positional;  // how many of `params` take positional arguments
-    std::vector<std::uint32_t> param_names;
-    std::vector<std::uint32_t> params;  // symbols (pending names until the module is finished)
+    std::uint32_t first_param;  // its parameters in the module's parameter lists
+    std::uint32_t params;
+    std::uint32_t positional;  // how many of them take positional arguments
 };
 
 struct ImportFacts {
+    std::uint32_t scope;
     std::uint32_t local;
     std::uint32_t module;  // kNone for a relative import of the package itself
     std::uint32_t name;    // kNone: the module itself
@@ -122,7 +123,10 @@ struct DataText {
 }  // namespace
 
 struct FileFlowFacts {
-    std::vector<std::string> names;   // identifiers the facts name
+    std::string name_text;               // the identifiers the facts name, one after the other
+    std::vector<std::string_view> names;  // into name_text (into the tree while it is gathered)
+    std::vector<std::string_view> param_names;  // likewise, every function's parameters in turn
+    std::vector<std::uint32_t> param_symbols;   // kNone for the instance or class of a method
     std::vector<std::string> labels;  // data uses, in the interface language
     std::uint32_t symbols = 0;
     std::vector<Edge> edges;  // from Literal, Symbol or Attr to Symbol, Attr, Call, Data or Iface
@@ -131,6 +135,10 @@ struct FileFlowFacts {
     std::vector<ImportFacts> imports;
     std::vector<LiteralFacts> literals;
     std::vector<DataText> data_texts;
+    // Functions by name: the first module-level function (or class, through its __init__) of
+    // each name id, each chained to the next of its name; name ids in the order of their text.
+    std::vector<std::uint32_t> function_head, constructor_head, function_next;
+    std::vector<std::uint32_t> sorted_names;
     std::string module;  // dotted module name
     bool package = false;  // an __init__ module
 };
@@ -139,19 +147,65 @@ void FileFlowFactsDeleter::operator()(FileFlowFacts* facts) const noexcept { del
 
 namespace {
 
+// Identifiers are short: FNV-1a over their bytes is cheaper than the library's string hash.
+inline std::size_t short_hash(std::string_view s) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char ch : s) h = (h ^ ch) * 0x100000001b3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 struct ViewHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const noexcept { return short_hash(s); }
 };
 
-struct ScopedName {
-    std::uint32_t scope;
-    std::string_view name;
-    bool operator==(const ScopedName&) const = default;
+// The context of a Name or Attribute, kept in the node itself.
+pyast::Ctx ctx_of(const Node& n) { return static_cast<pyast::Ctx>(n.inline_field); }
+
+// A map from keys to ids with open addressing, for the collector's many small look-ups: one
+// allocation per growth instead of one per entry.
+template <class Key, class Hash>
+class FlatIds {
+public:
+    // The id of `key`, or `fresh` after storing it with that id when it is new.
+    std::uint32_t find_or_add(const Key& key, std::uint32_t fresh) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        Slot* s = probe(key);
+        if (s->id != kEmpty) return s->id;
+        *s = Slot{key, fresh};
+        ++size_;
+        return fresh;
+    }
+    std::uint32_t find(const Key& key) const {
+        if (slots_.empty()) return kEmpty;
+        return const_cast<FlatIds*>(this)->probe(key)->id;
+    }
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+private:
+    struct Slot {
+        Key key{};
+        std::uint32_t id = kEmpty;
+    };
+    Slot* probe(const Key& key) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Hash{}(key) & mask;; i = (i + 1) & mask)
+            if (slots_[i].id == kEmpty || slots_[i].key == key) return &slots_[i];
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.id != kEmpty) *probe(s.key) = s;
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
 };
-struct ScopedNameHash {
-    std::size_t operator()(const ScopedName& k) const noexcept {
-        return std::hash<std::string_view>{}(k.name) ^ (static_cast<std::size_t>(k.scope) * 0x9E3779B97F4A7C15ull);
+
+struct PointerHash {
+    std::size_t operator()(const Node* p) const noexcept {
+        const auto v = reinterpret_cast<std::uintptr_t>(p);
+        return static_cast<std::size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 20);
     }
 };
 
@@ -263,7 +317,7 @@ struct FlowCollector::Impl {
     const std::set<std::string, std::less<>>& translation_names;
     std::unique_ptr<FileFlowFacts> facts = std::make_unique<FileFlowFacts>();
 
-    std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> name_ids;
+    FlatIds<std::string_view, ViewHash> name_ids;  // keys in the tree
     std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> label_ids;
 
     // Scopes: 0 the module, then one per function, in the order met.
@@ -271,37 +325,79 @@ struct FlowCollector::Impl {
         std::uint32_t parent;
         std::vector<std::string_view> globals;
         std::vector<std::string_view> nonlocals;
+        std::vector<std::pair<std::string_view, std::uint32_t>> symbols;  // a function's few
     };
-    std::vector<Scope> scopes{Scope{0, {}, {}}};
-    std::unordered_map<const Node*, std::uint32_t> function_scopes;
+    std::vector<Scope> scopes{Scope{0, {}, {}, {}}};
+    FlatIds<const Node*, PointerHash> function_scopes;
     const Node* last_function = nullptr;
     std::uint32_t last_scope = 0;
 
-    struct Pending {
-        std::uint32_t scope;
-        std::string_view name;
-        bool store;
-        bool assigned = false;  // a store by assignment, loop or unpacking (exported at module level)
-    };
-    std::vector<Pending> pending;
+    // Symbols: a name of one scope that may hold a literal's value (a parameter, an imported
+    // name, a name something flows into). Names that never do are not tracked at all, so a
+    // read of a name costs one look-up, and only where its value lands somewhere.
+    // The module's symbols by name; a function's few are searched in its own list.
+    FlatIds<std::string_view, ViewHash> module_symbols;
+    std::vector<std::string_view> symbol_names;
+    std::vector<std::uint8_t> symbol_scope_module;  // bound at module level by assignment
+
+    std::uint32_t find_symbol(std::uint32_t scope, std::string_view name) const {
+        if (scope == 0) {
+            return module_symbols.find(name);
+        }
+        for (const auto& [n, id] : scopes[scope].symbols)
+            if (n == name) return id;
+        return kNone;
+    }
+
+    std::uint32_t store_symbol(std::uint32_t scope, std::string_view name, bool assigned) {
+        if (scope != 0 && declared(scopes[scope].globals, name)) scope = 0;
+        std::uint32_t id = find_symbol(scope, name);
+        if (id == kNone) {
+            id = static_cast<std::uint32_t>(symbol_names.size());
+            symbol_names.push_back(name);
+            symbol_scope_module.push_back(0);
+            if (scope == 0) module_symbols.find_or_add(name, id);
+            else scopes[scope].symbols.emplace_back(name, id);
+        }
+        if (scope == 0 && assigned) symbol_scope_module[id] = 1;
+        return id;
+    }
+
+    // The symbol a read of `name` in `scope` sees: the nearest enclosing scope's, as Python
+    // resolves a name in a function.
+    std::uint32_t read_symbol(std::uint32_t scope, std::string_view name) const {
+        for (std::uint32_t s = scope;;) {
+            if (s != 0 && declared(scopes[s].globals, name)) s = 0;
+            if (const std::uint32_t id = find_symbol(s, name); id != kNone) return id;
+            if (s == 0) return kNone;
+            s = scopes[s].parent;
+        }
+    }
 
     const Node* last_literal_node = nullptr;
     std::uint32_t last_literal = kNone;
     std::vector<const Node*> literal_nodes;
-    std::unordered_map<const Node*, std::uint32_t> groups;  // display -> group
+    FlatIds<const Node*, PointerHash> groups;  // display -> group
     std::vector<const Node*> group_nodes;
-    std::unordered_set<std::string_view> data_texts_seen;
+    FlatIds<std::string_view, ViewHash> data_texts_seen;
 
     std::vector<Ref> targets;  // scratch: where the current site's value goes
 
     explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {}
 
     std::uint32_t name_id(std::string_view name) {
-        auto it = name_ids.find(name);
-        if (it != name_ids.end()) return it->second;
-        const auto id = static_cast<std::uint32_t>(facts->names.size());
-        facts->names.emplace_back(name);
-        name_ids.emplace(std::string(name), id);
+        const auto fresh = static_cast<std::uint32_t>(facts->names.size());
+        const std::uint32_t id = name_ids.find_or_add(name, fresh);
+        if (id == fresh) facts->names.push_back(name);
+        return id;
+    }
+
+    // The uses of a value where it stands that need no look at a call: translated once.
+    std::array<std::uint32_t, 3> place_labels{kNone, kNone, kNone};
+    std::uint32_t place_label(int which) {
+        static constexpr std::array<const char*, 3> kUses = {"comparison operand", "subscript index", "dictionary key"};
+        std::uint32_t& id = place_labels[static_cast<std::size_t>(which)];
+        if (id == kNone) id = label_id(_(kUses[static_cast<std::size_t>(which)]));
         return id;
     }
 
@@ -317,24 +413,19 @@ struct FlowCollector::Impl {
     std::uint32_t scope_of(const Node* function) {
         if (!function) return 0;
         if (function == last_function) return last_scope;
-        auto it = function_scopes.find(function);
-        const std::uint32_t s = it == function_scopes.end() ? 0 : it->second;
+        const std::uint32_t found = function_scopes.find(function);
+        const std::uint32_t s = found == kNone ? 0 : found;
         last_function = function;
         last_scope = s;
         return s;
     }
 
-    std::uint32_t pend(std::uint32_t scope, std::string_view name, bool store, bool assigned = false) {
-        pending.push_back(Pending{scope, name, store, assigned});
-        return static_cast<std::uint32_t>(pending.size() - 1);
-    }
-
     void add_function(const Node& def, const AncestorFacts& f) {
         const bool async = def.kind == Kind::AsyncFunctionDef;
         const auto scope = static_cast<std::uint32_t>(scopes.size());
-        scopes.push_back(Scope{scope_of(f.function), {}, {}});
-        function_scopes.emplace(&def, scope);
-        FunctionFacts fn;
+        scopes.push_back(Scope{scope_of(f.function), {}, {}, {}});
+        function_scopes.find_or_add(&def, scope);
+        FunctionFacts fn{};
         fn.name = name_id(tree::ident_at(def, async ? tree::AsyncFunctionDef_name : tree::FunctionDef_name));
         const bool method = def.parent && def.parent->kind == Kind::ClassDef;
         fn.class_name = method ? name_id(tree::ident_at(*def.parent, ClassDef_name)) : kNone;
@@ -343,21 +434,24 @@ struct FlowCollector::Impl {
             if (d && d->kind == Kind::Name && tree::name_id(*d) == "staticmethod") is_static = true;
         fn.skip_first = method && !is_static;
         const Node* args = tree::node_at(def, async ? AsyncFunctionDef_args : FunctionDef_args);
+        fn.first_param = static_cast<std::uint32_t>(facts->param_names.size());
+        fn.params = fn.positional = 0;
         if (args) {
             auto add_param = [&](const Node* a) {
                 if (!a) return;
                 const std::string_view n = tree::ident_at(*a, arg_arg);
-                fn.param_names.push_back(name_id(n));
-                fn.params.push_back(pend(scope, n, true));
+                // The instance or class a method is called through holds no literal.
+                const bool receiver = fn.skip_first && fn.params == 0;
+                facts->param_names.push_back(n);
+                facts->param_symbols.push_back(receiver ? kNone : store_symbol(scope, n, false));
+                ++fn.params;
             };
             for (const Node* a : tree::list_at(*args, arguments_posonlyargs)) add_param(a);
             for (const Node* a : tree::list_at(*args, arguments_args)) add_param(a);
-            fn.positional = static_cast<std::uint32_t>(fn.params.size());
+            fn.positional = fn.params;
             for (const Node* a : tree::list_at(*args, arguments_kwonlyargs)) add_param(a);
-            for (int field : {arguments_vararg, arguments_kwarg})
-                if (const Node* a = tree::node_at(*args, field)) pend(scope, tree::ident_at(*a, arg_arg), true);
         }
-        facts->functions.push_back(std::move(fn));
+        facts->functions.push_back(fn);
     }
 
     void add_imports(const Node& node, const AncestorFacts& f) {
@@ -372,8 +466,8 @@ struct FlowCollector::Impl {
             const std::string_view as = tree::ident_at(*alias, tree::alias_asname);
             std::string_view local = as;
             if (local.empty()) local = from ? name : name.substr(0, name.find('.'));
-            pend(scope, local, true);
-            ImportFacts imp{name_id(local), kNone, kNone, level};
+            if (from) store_symbol(scope, local, false);
+            ImportFacts imp{scope, name_id(local), kNone, kNone, level};
             if (from) {
                 imp.module = module.empty() ? kNone : name_id(module);
                 imp.name = name_id(name);
@@ -390,7 +484,7 @@ struct FlowCollector::Impl {
         switch (t.kind) {
         case Kind::Name:
             if (class_body) targets.push_back(Ref{RefKind::Attr, name_id(tree::name_id(t))});
-            else targets.push_back(Ref{RefKind::Name, pend(scope, tree::name_id(t), true, true)});
+            else targets.push_back(Ref{RefKind::Symbol, store_symbol(scope, tree::name_id(t), true)});
             return;
         case Kind::Attribute: targets.push_back(Ref{RefKind::Attr, name_id(tree::attribute_attr(t))}); return;
         case Kind::Starred:
@@ -418,33 +512,75 @@ struct FlowCollector::Impl {
 
     // Where the value of `site` lands: into `targets`. Returns whether it is passed on as an
     // argument of a call.
-    bool land(const Node& site, const AncestorFacts& f, std::string_view text, bool name_site) {
-        const Landing l = landing_of(site, f.carrier);
+    // Whether a value handed to `p` by `c` may land anywhere the flow follows.
+    static bool may_land(const Node& p, const Node& c) {
+        switch (p.kind) {
+        case Kind::Call: return tree::node_at(p, tree::Call_func) != &c;
+        case Kind::keyword:
+        case Kind::Compare:
+        case Kind::Index:
+        case Kind::Dict:
+        case Kind::Assign:
+        case Kind::AnnAssign:
+        case Kind::AugAssign:
+        case Kind::NamedExpr:
+        case Kind::For:
+        case Kind::AsyncFor:
+        case Kind::comprehension: return true;
+        default: return false;
+        }
+    }
+
+    bool land(const Landing& l, const AncestorFacts& f, std::string_view text, bool name_site) {
         const Node& c = *l.carrier;
         const Node* p = c.parent;
         if (!p) return false;
-        if (auto use = data_use_at(c, text)) {
-            if (!(name_site && p->kind == Kind::Compare && trivial_comparison(*p))) {
-                targets.push_back(Ref{RefKind::Data, label_id(*use)});
-                return false;
-            }
-        }
         const std::uint32_t scope = scope_of(f.function);
         switch (p->kind) {
+        case Kind::Compare:
+            if (!(name_site && trivial_comparison(*p))) targets.push_back(Ref{RefKind::Data, place_label(0)});
+            return false;
+        case Kind::Index:
+            if (p->parent && p->parent->kind == Kind::Subscript) targets.push_back(Ref{RefKind::Data, place_label(1)});
+            return false;
+        case Kind::Dict:
+            if (is_key_of(*p, c)) targets.push_back(Ref{RefKind::Data, place_label(2)});
+            return false;
         case Kind::Call: {
             if (tree::node_at(*p, tree::Call_func) == &c || c.kind == Kind::Starred) return false;
-            const std::int32_t position = index_in(tree::list_at(*p, tree::Call_args), &c);
-            return call_target(*p, position, {});
+            const pyast::NodeList args = tree::list_at(*p, tree::Call_args);
+            const std::int32_t position = index_in(args, &c);
+            CallInfo& info = call_info(*p);
+            if (info.kind == CallInfo::Iface) {
+                targets.push_back(Ref{RefKind::Iface, 0});
+                return false;
+            }
+            // The use of a call's argument depends only on whether it is the first one.
+            std::uint32_t& use = position == 0 ? info.first_use : info.later_use;
+            if (use == kUnknown) {
+                auto found = data_use_at(c, text);
+                use = found ? label_id(*found) : kNone;
+            }
+            if (use != kNone) {
+                targets.push_back(Ref{RefKind::Data, use});
+                return false;
+            }
+            return call_site(info, position, kNone);
         }
         case Kind::keyword: {
             const std::string_view keyword = tree::ident_at(*p, tree::keyword_arg);
             const Node* call = p->parent;
             if (keyword.empty() || !call || call->kind != Kind::Call) return false;
-            if (interface_keyword(keyword)) {
+            if (auto use = data_use_at(c, text)) {
+                targets.push_back(Ref{RefKind::Data, label_id(*use)});
+                return false;
+            }
+            CallInfo& info = call_info(*call);
+            if (interface_keyword(keyword) || info.kind == CallInfo::Iface) {
                 targets.push_back(Ref{RefKind::Iface, 0});
                 return false;
             }
-            return call_target(*call, -1, keyword);
+            return call_site(info, -1, name_id(keyword));
         }
         case Kind::Assign: {
             if (tree::node_at(*p, tree::Assign_value) != &c) return false;
@@ -508,24 +644,51 @@ struct FlowCollector::Impl {
         return false;
     }
 
-    bool call_target(const Node& call, std::int32_t position, std::string_view keyword) {
+    // What a call is, worked out once for all the values passed to it: a widget or
+    // translation call, a console or log call, a call the flow may follow, or none (no name).
+    struct CallInfo {
+        enum Kind : std::uint8_t { None, Iface, Console, Follow };
+        const Node* call = nullptr;
+        Kind kind = None;
+        std::uint32_t name = kNone;
+        std::uint32_t receiver = kNone;
+        bool method = false;
+        std::uint32_t first_use = kUnknown;  // label of a first argument's use, kNone for none
+        std::uint32_t later_use = kUnknown;
+    };
+    static constexpr std::uint32_t kUnknown = 0xFFFFFFFEu;
+    std::array<CallInfo, 16> call_cache{};
+
+    CallInfo& call_info(const Node& call) {
+        CallInfo& info = call_cache[(reinterpret_cast<std::uintptr_t>(&call) >> 4) & 15];
+        if (info.call == &call) return info;
+        info = CallInfo{};
+        info.call = &call;
         const Node* func = tree::node_at(call, tree::Call_func);
-        if (!func) return false;
         const std::string_view name = call_name(call);
-        if (name.empty()) return false;
+        if (!func || name.empty()) return info;
         if (interface_call(name) || (func->kind == Kind::Name && translation_names.count(name)) ||
-            is_known_gettext_method_name(name)) {
-            targets.push_back(Ref{RefKind::Iface, 0});
-            return false;
+            (func->kind == Kind::Attribute && is_known_gettext_method_name(name))) {
+            info.kind = CallInfo::Iface;
+            return info;
         }
-        if (in_table(CONSOLE_OR_LOG_CALL_NAMES, name)) return false;
-        CallSite site{name_id(name), kNone, keyword.empty() ? kNone : name_id(keyword), position,
-                      func->kind == Kind::Attribute};
-        if (site.method) {
+        if (in_table(CONSOLE_OR_LOG_CALL_NAMES, name)) {
+            info.kind = CallInfo::Console;
+            return info;
+        }
+        info.kind = CallInfo::Follow;
+        info.name = name_id(name);
+        info.method = func->kind == Kind::Attribute;
+        if (info.method) {
             const Node* receiver = tree::node_at(*func, tree::Attribute_value);
-            if (receiver && receiver->kind == Kind::Name) site.receiver = name_id(tree::name_id(*receiver));
+            if (receiver && receiver->kind == Kind::Name) info.receiver = name_id(tree::name_id(*receiver));
         }
-        facts->calls.push_back(site);
+        return info;
+    }
+
+    bool call_site(const CallInfo& info, std::int32_t position, std::uint32_t keyword) {
+        if (info.kind != CallInfo::Follow) return false;
+        facts->calls.push_back(CallSite{info.name, info.receiver, keyword, position, info.method});
         targets.push_back(Ref{RefKind::Call, static_cast<std::uint32_t>(facts->calls.size() - 1)});
         return true;
     }
@@ -536,16 +699,33 @@ struct FlowCollector::Impl {
     }
 
     void name_site(const Node& n, const AncestorFacts& f) {
+        const Landing l = landing_of(n, f.carrier);
+        const Node* p = l.carrier->parent;
+        if (!p || !may_land(*p, *l.carrier)) return;
+        const std::uint32_t symbol = read_symbol(scope_of(f.function), tree::name_id(n));
+        if (symbol == kNone) return;
         targets.clear();
-        land(n, f, {}, true);
-        if (targets.empty()) return;
-        emit(Ref{RefKind::Name, pend(scope_of(f.function), tree::name_id(n), false)});
+        land(l, f, {}, true);
+        emit(Ref{RefKind::Symbol, symbol});
     }
 
+    // An attribute counts where its value is compared, used as a key or written.
     void attribute_site(const Node& n, const AncestorFacts& f) {
+        const Landing l = landing_of(n, f.carrier);
+        const Node* p = l.carrier->parent;
+        if (!p) return;
+        switch (p->kind) {
+        case Kind::Compare:
+        case Kind::Index:
+        case Kind::Dict: break;
+        case Kind::Call:
+            if (tree::node_at(*p, tree::Call_func) == l.carrier || !in_table(DATA_WRITE_CALL_NAMES, call_name(*p)))
+                return;
+            break;
+        default: return;
+        }
         targets.clear();
-        land(n, f, {}, true);
-        if (targets.empty()) return;
+        land(l, f, {}, true);
         emit(Ref{RefKind::Attr, name_id(tree::attribute_attr(n))});
     }
 
@@ -555,18 +735,21 @@ struct FlowCollector::Impl {
         const Node* c = f.carrier ? f.carrier : &literal;
         const Node* p = c->parent;
         if (!p) return;
-        const char* use = nullptr;
-        if (p->kind == Kind::Compare) use = "comparison operand";
-        else if (p->kind == Kind::Index && p->parent && p->parent->kind == Kind::Subscript) use = "subscript index";
-        else if (p->kind == Kind::Dict && is_key_of(*p, *c)) use = "dictionary key";
-        if (!use || text.empty() || !data_texts_seen.insert(text).second) return;
-        facts->data_texts.push_back(DataText{std::string(text), label_id(_(use))});
+        int use = -1;
+        if (p->kind == Kind::Compare) use = 0;
+        else if (p->kind == Kind::Index && p->parent && p->parent->kind == Kind::Subscript) use = 1;
+        else if (p->kind == Kind::Dict && is_key_of(*p, *c)) use = 2;
+        if (use < 0 || text.empty()) return;
+        const auto fresh = static_cast<std::uint32_t>(facts->data_texts.size());
+        if (data_texts_seen.find_or_add(text, fresh) != fresh) return;
+        facts->data_texts.push_back(DataText{std::string(text), place_label(use)});
     }
 
     void literal_site(const Node& n, const AncestorFacts& f, std::string_view text) {
         LiteralFacts& lit = facts->literals[last_literal];
         targets.clear();
-        lit.passed_on = land(n, f, text, false);
+        const Landing l = landing_of(n, f.carrier);
+        if (l.carrier->parent) lit.passed_on = land(l, f, text, false);
         lit.edges_begin = static_cast<std::uint32_t>(facts->edges.size());
         emit(Ref{RefKind::Literal, last_literal});
         lit.edges_end = static_cast<std::uint32_t>(facts->edges.size());
@@ -575,24 +758,31 @@ struct FlowCollector::Impl {
             if (auto use = data_use_at(*c, text)) lit.seed_label = label_id(*use);
         }
         if (n.parent && (is_display(*n.parent))) {
-            auto [it, fresh] = groups.emplace(n.parent, static_cast<std::uint32_t>(group_nodes.size()));
-            if (fresh) group_nodes.push_back(n.parent);
-            lit.group = it->second;
+            const auto fresh = static_cast<std::uint32_t>(group_nodes.size());
+            lit.group = groups.find_or_add(n.parent, fresh);
+            if (lit.group == fresh) group_nodes.push_back(n.parent);
         }
+    }
+
+    // Most names and attributes are the receiver of an attribute or the callee of a call, whose
+    // value goes nowhere the flow follows: told at once, before any climb.
+    static bool hands_value_on(const Node& n) {
+        const Node* p = n.parent;
+        if (!p) return false;
+        if (p->kind == Kind::Call) return tree::node_at(*p, tree::Call_func) != &n;
+        if (p->kind != Kind::Attribute) return true;
+        const Node* call = p->parent;
+        return call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == p &&
+               in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(*p));
     }
 
     void see(const Node& n, const AncestorFacts& f) {
         switch (n.kind) {
         case Kind::Name:
-            if (n.ctx() == pyast::Ctx::Load) {
-                name_site(n, f);
-            } else if (n.ctx() == pyast::Ctx::Store) {
-                const bool class_body = f.statement && f.statement->parent && f.statement->parent->kind == Kind::ClassDef;
-                if (!class_body) pend(scope_of(f.function), tree::name_id(n), true);
-            }
+            if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) name_site(n, f);
             return;
         case Kind::Attribute:
-            if (n.ctx() == pyast::Ctx::Load) attribute_site(n, f);
+            if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) attribute_site(n, f);
             return;
         case Kind::Constant: {
             const pyast::ConstantValue* v = tree::str_constant(n);
@@ -616,10 +806,6 @@ struct FlowCollector::Impl {
                 (n.kind == Kind::Global ? s.globals : s.nonlocals).push_back(ids.data[i].view());
             return;
         }
-        case Kind::ExceptHandler:
-            if (tree::ident_present(n, ExceptHandler_name))
-                pend(scope_of(f.function), tree::ident_at(n, ExceptHandler_name), true);
-            return;
         default: return;
         }
     }
@@ -629,87 +815,85 @@ struct FlowCollector::Impl {
     }
 
     FileFlowFactsPtr finish() {
-        // Stores bind names in their scope (or the module's, for a global); then reads find the
-        // nearest scope that binds them, as Python does for functions.
-        std::unordered_map<ScopedName, std::uint32_t, ScopedNameHash> bound;
-        std::vector<std::uint32_t> symbol_of(pending.size(), kNone);
-        std::vector<std::string_view> symbol_names;
-        std::vector<bool> exported;
-        auto resolve_read = [&](std::uint32_t scope, std::string_view name) -> std::uint32_t {
-            for (std::uint32_t s = scope;;) {
-                if (s != 0 && declared(scopes[s].globals, name)) s = 0;
-                auto it = bound.find(ScopedName{s, name});
-                if (it != bound.end()) return it->second;
-                if (s == 0) return kNone;
-                s = scopes[s].parent;
-            }
-        };
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            const Pending& p = pending[i];
-            if (!p.store) continue;
-            std::uint32_t s = p.scope;
-            if (s != 0 && declared(scopes[s].globals, p.name)) s = 0;
-            if (s != 0 && declared(scopes[s].nonlocals, p.name)) continue;
-            auto [it, fresh] = bound.emplace(ScopedName{s, p.name}, static_cast<std::uint32_t>(symbol_names.size()));
-            if (fresh) {
-                symbol_names.push_back(p.name);
-                exported.push_back(false);
-            }
-            symbol_of[i] = it->second;
-            if (s == 0 && p.assigned) exported[it->second] = true;
-        }
-        for (std::size_t i = 0; i < pending.size(); ++i)
-            if (symbol_of[i] == kNone) symbol_of[i] = resolve_read(pending[i].scope, pending[i].name);
         facts->symbols = static_cast<std::uint32_t>(symbol_names.size());
-
-        // Names to symbols. An edge of an unbound name (a builtin, a star import) stays in
-        // place as a dead one, so the literals' ranges of edges hold.
         std::vector<bool> has_in(symbol_names.size(), false), has_out(symbol_names.size(), false);
-        for (Edge& e : facts->edges) {
-            bool ok = true;
-            for (Ref* r : {&e.from, &e.to}) {
-                if (r->kind != RefKind::Name) continue;
-                r->index = symbol_of[r->index];
-                r->kind = RefKind::Symbol;
-                ok = ok && r->index != kNone;
-            }
-            if (!ok) {
-                e.to = Ref{RefKind::Data, kNone};
-                if (e.from.kind != RefKind::Literal) e.from = Ref{RefKind::Data, kNone};
-                continue;
-            }
+        for (const Edge& e : facts->edges) {
             if (e.from.kind == RefKind::Symbol) has_out[e.from.index] = true;
             if (e.to.kind == RefKind::Symbol) has_in[e.to.index] = true;
         }
-        for (FunctionFacts& fn : facts->functions)
-            for (std::uint32_t& p : fn.params) p = symbol_of[p];
+        // A plain call of a name the module neither defines nor imports (a builtin) goes nowhere.
+        std::vector<bool> callable(facts->names.size(), false);
+        for (const FunctionFacts& fn : facts->functions) {
+            if (fn.class_name == kNone) callable[fn.name] = true;
+            else if (facts->names[fn.name] == "__init__") callable[fn.class_name] = true;
+        }
+        for (const ImportFacts& imp : facts->imports)
+            if (imp.name != kNone) callable[imp.local] = true;
+        for (Edge& e : facts->edges) {
+            if (e.to.kind != RefKind::Call) continue;
+            const CallSite& c = facts->calls[e.to.index];
+            if (c.method || callable[c.name]) continue;
+            e.to = Ref{RefKind::Data, kNone};
+            if (e.from.kind != RefKind::Literal) e.from = Ref{RefKind::Data, kNone};
+        }
         // A module-level name assigned a value is also the attribute of the module; a name
         // imported from a module is that module's attribute.
         for (std::uint32_t s = 0; s < symbol_names.size(); ++s)
-            if (exported[s] && has_in[s]) facts->edges.push_back(Edge{Ref{RefKind::Symbol, s}, Ref{RefKind::Attr, name_id(symbol_names[s])}});
+            if (symbol_scope_module[s] && has_in[s])
+                facts->edges.push_back(Edge{Ref{RefKind::Symbol, s}, Ref{RefKind::Attr, name_id(symbol_names[s])}});
         for (const ImportFacts& imp : facts->imports) {
             if (imp.name == kNone) continue;
-            auto it = bound.find(ScopedName{0, facts->names[imp.local]});
-            if (it != bound.end() && has_out[it->second])
-                facts->edges.push_back(Edge{Ref{RefKind::Attr, imp.name}, Ref{RefKind::Symbol, it->second}});
+            const std::uint32_t symbol = find_symbol(imp.scope, facts->names[imp.local]);
+            if (symbol != kNone && has_out[symbol])
+                facts->edges.push_back(Edge{Ref{RefKind::Attr, imp.name}, Ref{RefKind::Symbol, symbol}});
         }
         // A stored name beside a `_()` of the same text in one display.
+        std::vector<std::vector<std::string>> own(group_nodes.size());
         for (std::size_t g = 0; g < group_nodes.size(); ++g) {
-            std::vector<std::string> own;
             for (const Node* e : elements(*group_nodes[g])) {
                 if (!e || e->kind != Kind::Call) continue;
                 const Node* func = tree::node_at(*e, tree::Call_func);
                 if (!func || func->kind != Kind::Name || !translation_names.count(tree::name_id(*func))) continue;
                 const pyast::NodeList args = tree::list_at(*e, tree::Call_args);
                 if (args.empty() || !args[0]) continue;
-                if (const pyast::ConstantValue* v = tree::str_constant(*args[0])) own.push_back(lower_text(v->text()));
+                if (const pyast::ConstantValue* v = tree::str_constant(*args[0]))
+                    own[g].push_back(lower_text(v->text()));
             }
-            if (own.empty()) continue;
-            for (std::size_t i = 0; i < facts->literals.size(); ++i) {
-                LiteralFacts& lit = facts->literals[i];
-                if (lit.group != g) continue;
-                const pyast::ConstantValue* v = tree::str_constant(*literal_nodes[i]);
-                if (v && std::find(own.begin(), own.end(), lower_text(v->text())) != own.end()) lit.beside_own_label = true;
+        }
+        for (std::size_t i = 0; i < facts->literals.size(); ++i) {
+            LiteralFacts& lit = facts->literals[i];
+            if (lit.group == kNone || own[lit.group].empty()) continue;
+            const pyast::ConstantValue* v = tree::str_constant(*literal_nodes[i]);
+            const std::vector<std::string>& texts = own[lit.group];
+            if (v && std::find(texts.begin(), texts.end(), lower_text(v->text())) != texts.end())
+                lit.beside_own_label = true;
+        }
+        facts->function_head.assign(facts->names.size(), kNone);
+        facts->constructor_head.assign(facts->names.size(), kNone);
+        facts->function_next.assign(facts->functions.size(), kNone);
+        for (std::size_t i = facts->functions.size(); i-- > 0;) {
+            const FunctionFacts& fn = facts->functions[i];
+            std::uint32_t* head = fn.class_name == kNone                  ? &facts->function_head[fn.name]
+                                  : facts->names[fn.name] == "__init__" ? &facts->constructor_head[fn.class_name]
+                                                                        : nullptr;
+            if (!head) continue;
+            facts->function_next[i] = *head;
+            *head = static_cast<std::uint32_t>(i);
+        }
+        facts->sorted_names.resize(facts->names.size());
+        for (std::uint32_t i = 0; i < facts->names.size(); ++i) facts->sorted_names[i] = i;
+        std::sort(facts->sorted_names.begin(), facts->sorted_names.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return facts->names[a] < facts->names[b]; });
+        // The names leave the tree: one text holds them all.
+        std::size_t bytes = 0;
+        for (std::string_view n : facts->names) bytes += n.size();
+        for (std::string_view n : facts->param_names) bytes += n.size();
+        facts->name_text.reserve(bytes);
+        for (auto* list : {&facts->names, &facts->param_names}) {
+            for (std::string_view& n : *list) {
+                const std::size_t at = facts->name_text.size();
+                facts->name_text.append(n);
+                n = std::string_view(facts->name_text).substr(at, n.size());
             }
         }
         return FileFlowFactsPtr(facts.release());
@@ -781,6 +965,10 @@ struct FnRef {
 class ProjectIndex {
 public:
     explicit ProjectIndex(std::span<const FileFlowFactsPtr> facts) : facts_(facts), per_file_(facts.size()) {
+        std::size_t methods = 0;
+        for (const FileFlowFactsPtr& ff : facts) methods += ff->functions.size();
+        methods_.reserve(methods);
+        modules_.reserve(facts.size());
         for (std::uint32_t f = 0; f < facts.size(); ++f) {
             const FileFlowFacts& ff = *facts[f];
             modules_.emplace(ff.module, f);
@@ -788,75 +976,116 @@ public:
                 suffixes_.emplace(std::string_view(ff.module).substr(dot + 1), f);
             for (std::uint32_t i = 0; i < ff.functions.size(); ++i) {
                 const FunctionFacts& fn = ff.functions[i];
-                const std::string_view name = ff.names[fn.name];
-                if (fn.class_name == kNone) {
-                    per_file_[f].functions[name].push_back(i);
-                } else {
-                    methods_[name].push_back(FnRef{f, i, fn.skip_first ? 1u : 0u});
-                    if (name == "__init__") per_file_[f].constructors[ff.names[fn.class_name]].push_back(i);
-                }
+                if (fn.class_name != kNone)
+                    methods_[ff.names[fn.name]].push_back(FnRef{f, i, fn.skip_first ? 1u : 0u});
             }
         }
     }
 
-    // The symbols of the parameters that call site `c` of file `f` passes its value to.
-    void resolve(std::uint32_t f, const CallSite& c, std::vector<FnRef>& out) const {
-        out.clear();
+    // The functions a call of file `f` names when it names module functions or classes (a plain
+    // name, or `m.f` of an imported module `m`); nullptr when it calls every method of its name.
+    // Resolved once per file and name.
+    const std::vector<FnRef>* module_callees(std::uint32_t f, const CallSite& c) {
         const FileFlowFacts& ff = *facts_[f];
-        const std::string_view name = ff.names[c.name];
+        PerFile& pf = per_file_[f];
+        if (pf.plain.empty()) {
+            pf.plain.resize(ff.names.size(), kNone);
+            pf.module_of_name.resize(ff.names.size(), kUnresolved);
+        }
         if (!c.method) {
-            if (module_functions(f, name, out)) return;
-            for (const ImportFacts& imp : ff.imports) {
-                if (imp.name == kNone || ff.names[imp.local] != name) continue;
-                const std::uint32_t g = module_file(f, imp.module == kNone ? std::string_view{} : ff.names[imp.module],
-                                                    imp.level);
-                if (g != kNone && module_functions(g, ff.names[imp.name], out)) return;
-            }
-            return;
+            std::uint32_t& slot = pf.plain[c.name];
+            if (slot == kNone) slot = store(resolve_plain(f, c.name));
+            return &pool_[slot];
         }
-        if (c.receiver != kNone) {
-            const std::string_view receiver = ff.names[c.receiver];
-            for (const ImportFacts& imp : ff.imports) {
-                if (ff.names[imp.local] != receiver) continue;
-                std::string module = imp.module == kNone ? std::string() : ff.names[imp.module];
-                if (imp.name != kNone) module += (module.empty() ? "" : ".") + ff.names[imp.name];
-                const std::uint32_t g = module_file(f, module, imp.name == kNone ? 0 : imp.level);
-                if (g == kNone) continue;
-                auto it = per_file_[g].functions.find(name);
-                if (it != per_file_[g].functions.end())
-                    for (std::uint32_t i : it->second) out.push_back(FnRef{g, i, 0});
-                return;  // a module's function, never a method
-            }
-        }
-        auto it = methods_.find(name);
-        if (it != methods_.end()) out = it->second;
+        if (c.receiver == kNone) return nullptr;
+        const std::uint32_t g = imported_module(f, c.receiver);
+        if (g == kNone) return nullptr;
+        // A module's function, never a method; cached by the pair of receiver and name only
+        // when the receiver is the one module alias seen for that name.
+        scratch_.clear();
+        const std::uint32_t name = name_in(g, ff.names[c.name]);
+        if (name != kNone)
+            for (std::uint32_t i = facts_[g]->function_head[name]; i != kNone; i = facts_[g]->function_next[i])
+                scratch_.push_back(FnRef{g, i, 0});
+        return &scratch_;
     }
 
-    // The parameter of `fn` that takes the value passed at `c`, or kNone.
-    std::uint32_t parameter(const FnRef& r, const CallSite& c, std::string_view keyword) const {
+    const std::vector<FnRef>& methods(std::string_view name) const {
+        static const std::vector<FnRef> none;
+        auto it = methods_.find(name);
+        return it == methods_.end() ? none : it->second;
+    }
+
+    // The parameter of `fn` that takes the value passed at position `position` or through
+    // `keyword`, or kNone.
+    std::uint32_t parameter(const FnRef& r, std::int32_t position, std::string_view keyword) const {
         const FileFlowFacts& ff = *facts_[r.file];
         const FunctionFacts& fn = ff.functions[r.fn];
-        if (c.position >= 0) {
-            const std::uint32_t i = static_cast<std::uint32_t>(c.position) + r.offset;
-            return i < fn.positional ? fn.params[i] : kNone;
+        if (position >= 0) {
+            const std::uint32_t i = static_cast<std::uint32_t>(position) + r.offset;
+            return i < fn.positional ? ff.param_symbols[fn.first_param + i] : kNone;
         }
-        for (std::size_t i = r.offset; i < fn.params.size(); ++i)
-            if (ff.names[fn.param_names[i]] == keyword) return fn.params[i];
+        for (std::uint32_t i = r.offset; i < fn.params; ++i)
+            if (ff.param_names[fn.first_param + i] == keyword) return ff.param_symbols[fn.first_param + i];
         return kNone;
     }
 
 private:
-    bool module_functions(std::uint32_t f, std::string_view name, std::vector<FnRef>& out) const {
-        const PerFile& pf = per_file_[f];
-        if (auto it = pf.functions.find(name); it != pf.functions.end()) {
-            for (std::uint32_t i : it->second) out.push_back(FnRef{f, i, 0});
-            return true;
+    static constexpr std::uint32_t kUnresolved = 0xFFFFFFFEu;
+
+    std::uint32_t store(std::vector<FnRef> v) {
+        pool_.push_back(std::move(v));
+        return static_cast<std::uint32_t>(pool_.size() - 1);
+    }
+
+    // The id of `name` among file `f`'s names, or kNone.
+    std::uint32_t name_in(std::uint32_t f, std::string_view name) const {
+        const FileFlowFacts& ff = *facts_[f];
+        auto it = std::lower_bound(ff.sorted_names.begin(), ff.sorted_names.end(), name,
+                                   [&](std::uint32_t id, std::string_view n) { return ff.names[id] < n; });
+        return it != ff.sorted_names.end() && ff.names[*it] == name ? *it : kNone;
+    }
+
+    std::vector<FnRef> resolve_plain(std::uint32_t f, std::uint32_t name) const {
+        std::vector<FnRef> out;
+        if (module_functions(f, name, out)) return out;
+        const FileFlowFacts& ff = *facts_[f];
+        for (const ImportFacts& imp : ff.imports) {
+            if (imp.name == kNone || imp.local != name) continue;
+            const std::uint32_t g =
+                module_file(f, imp.module == kNone ? std::string_view{} : ff.names[imp.module], imp.level);
+            if (g == kNone) continue;
+            const std::uint32_t there = name_in(g, ff.names[imp.name]);
+            if (there != kNone && module_functions(g, there, out)) return out;
         }
-        if (auto it = pf.constructors.find(name); it != pf.constructors.end()) {
-            for (std::uint32_t i : it->second) out.push_back(FnRef{f, i, 1});
-            return true;
+        return out;
+    }
+
+    // The project file that the local name `local` of file `f` imports as a module, or kNone.
+    std::uint32_t imported_module(std::uint32_t f, std::uint32_t local) {
+        std::uint32_t& slot = per_file_[f].module_of_name[local];
+        if (slot != kUnresolved) return slot;
+        slot = kNone;
+        const FileFlowFacts& ff = *facts_[f];
+        for (const ImportFacts& imp : ff.imports) {
+            if (imp.local != local) continue;
+            std::string module = imp.module == kNone ? std::string() : std::string(ff.names[imp.module]);
+            if (imp.name != kNone) {
+                if (!module.empty()) module += '.';
+                module += ff.names[imp.name];
+            }
+            slot = module_file(f, module, imp.level);
+            break;
         }
-        return false;
+        return slot;
+    }
+
+    bool module_functions(std::uint32_t f, std::uint32_t name, std::vector<FnRef>& out) const {
+        const FileFlowFacts& ff = *facts_[f];
+        for (std::uint32_t i = ff.function_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 0});
+        if (!out.empty()) return true;
+        for (std::uint32_t i = ff.constructor_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 1});
+        return !out.empty();
     }
 
     // The file of a module imported from file `f` (`level` dots of a relative import), or kNone.
@@ -883,44 +1112,80 @@ private:
     }
 
     struct PerFile {
-        std::unordered_map<std::string_view, std::vector<std::uint32_t>> functions;     // module functions
-        std::unordered_map<std::string_view, std::vector<std::uint32_t>> constructors;  // class -> __init__
+        std::vector<std::uint32_t> plain;           // name -> pool entry of its plain call
+        std::vector<std::uint32_t> module_of_name;  // name -> imported project module's file
     };
     std::span<const FileFlowFactsPtr> facts_;
     std::vector<PerFile> per_file_;
-    std::unordered_map<std::string_view, std::vector<FnRef>> methods_;
+    std::unordered_map<std::string_view, std::vector<FnRef>, ViewHash> methods_;
     // The first file of each module name, and of each trailing part of a module name.
-    std::unordered_map<std::string_view, std::uint32_t> modules_;
-    std::unordered_map<std::string_view, std::uint32_t> suffixes_;
+    std::unordered_map<std::string_view, std::uint32_t, ViewHash> modules_;
+    std::unordered_map<std::string_view, std::uint32_t, ViewHash> suffixes_;
+    std::deque<std::vector<FnRef>> pool_;
+    std::vector<FnRef> scratch_;
+};
+
+struct HubKey {
+    std::string_view name;
+    std::string_view keyword;
+    std::int32_t position;
+    bool operator==(const HubKey&) const = default;
+};
+struct HubKeyHash {
+    std::size_t operator()(const HubKey& k) const noexcept {
+        return short_hash(k.name) ^ (short_hash(k.keyword) << 1) ^
+               (static_cast<std::size_t>(k.position + 1) * 0x9E3779B97F4A7C15ull);
+    }
 };
 
 }  // namespace
 
 void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
                      std::vector<StringFinding>& findings) {
-    // Nodes: every module's symbols, then the attribute names.
+    // Nodes: every module's symbols, then attribute names and method hubs as they are met. A
+    // hub stands for one argument place of every project method of one name, so a call of
+    // `x.m(...)` is one edge however many methods are named m.
     std::vector<std::uint32_t> base(facts.size() + 1, 0);
     for (std::size_t f = 0; f < facts.size(); ++f) base[f + 1] = base[f] + facts[f]->symbols;
     const std::uint32_t symbols = base[facts.size()];
-    std::unordered_map<std::string_view, std::uint32_t> attr_ids;
+    std::uint32_t nodes = symbols;
+    std::unordered_map<std::string_view, std::uint32_t, ViewHash> attr_ids;
+    std::vector<std::vector<std::uint32_t>> attr_cache(facts.size());
     auto attr_node = [&](std::size_t f, std::uint32_t name) {
-        auto [it, fresh] = attr_ids.emplace(facts[f]->names[name], static_cast<std::uint32_t>(attr_ids.size()));
-        return symbols + it->second;
+        std::vector<std::uint32_t>& cache = attr_cache[f];
+        if (cache.empty()) cache.resize(facts[f]->names.size(), kNone);
+        if (cache[name] != kNone) return cache[name];
+        auto [it, fresh] = attr_ids.emplace(facts[f]->names[name], nodes);
+        if (fresh) ++nodes;
+        return cache[name] = it->second;
     };
-    const ProjectIndex index(facts);
-    std::vector<FnRef> callees;
-    // Calls `f(node)` for each node the value at `to` in file `fi` goes into, and returns the
-    // terminal kind for a data use or a widget.
+    ProjectIndex index(facts);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reversed;  // (to, from)
+    std::unordered_map<HubKey, std::uint32_t, HubKeyHash> hubs;
+    auto hub_node = [&](std::string_view name, std::int32_t position, std::string_view keyword) {
+        auto [it, fresh] = hubs.emplace(HubKey{name, keyword, position}, nodes);
+        if (!fresh) return it->second;
+        const std::uint32_t hub = nodes++;
+        for (const FnRef& r : index.methods(name))
+            if (std::uint32_t p = index.parameter(r, position, keyword); p != kNone)
+                reversed.emplace_back(base[r.file] + p, hub);
+        return hub;
+    };
+    // Calls `f(node)` for each node the value at `to` in file `fi` goes into.
     auto each_target = [&](std::size_t fi, const Ref& to, auto&& f) {
         switch (to.kind) {
         case RefKind::Symbol: f(base[fi] + to.index); break;
         case RefKind::Attr: f(attr_node(fi, to.index)); break;
         case RefKind::Call: {
-            const CallSite& c = facts[fi]->calls[to.index];
-            index.resolve(static_cast<std::uint32_t>(fi), c, callees);
-            const std::string_view keyword = c.keyword == kNone ? std::string_view{} : facts[fi]->names[c.keyword];
-            for (const FnRef& r : callees)
-                if (std::uint32_t p = index.parameter(r, c, keyword); p != kNone) f(base[r.file] + p);
+            const FileFlowFacts& ff = *facts[fi];
+            const CallSite& c = ff.calls[to.index];
+            const std::string_view keyword = c.keyword == kNone ? std::string_view{} : ff.names[c.keyword];
+            if (const std::vector<FnRef>* callees = index.module_callees(static_cast<std::uint32_t>(fi), c)) {
+                for (const FnRef& r : *callees)
+                    if (std::uint32_t p = index.parameter(r, c.position, keyword); p != kNone) f(base[r.file] + p);
+            } else if (!index.methods(ff.names[c.name]).empty()) {
+                f(hub_node(ff.names[c.name], c.position, keyword));
+            }
             break;
         }
         default: break;
@@ -928,7 +1193,6 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
     };
 
     // The edges against their direction, and the nodes that reach a data use or a widget directly.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reversed;  // (to, from)
     std::vector<std::pair<std::uint32_t, const std::string*>> data_seeds;
     std::vector<std::uint32_t> iface_seeds;
     for (std::size_t fi = 0; fi < facts.size(); ++fi) {
@@ -946,11 +1210,11 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
             }
         }
     }
-    // Literal edges may name attributes no other edge names.
+    // Literal edges may name attributes and hubs no other edge names: every node is made
+    // before the graph is laid out.
     for (std::size_t fi = 0; fi < facts.size(); ++fi)
         for (const Edge& e : facts[fi]->edges)
-            if (e.from.kind == RefKind::Literal && e.to.kind == RefKind::Attr) attr_node(fi, e.to.index);
-    const std::size_t nodes = symbols + attr_ids.size();
+            if (e.from.kind == RefKind::Literal) each_target(fi, e.to, [](std::uint32_t) {});
     std::vector<std::uint32_t> start(nodes + 1, 0);
     for (const auto& [to, from] : reversed) ++start[to + 1];
     for (std::size_t i = 0; i < nodes; ++i) start[i + 1] += start[i];

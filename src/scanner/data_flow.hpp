@@ -39,7 +39,13 @@ public:
     // `use_found` when the data-use rule found a use where it stands, else the rule left it
     // open. Called before see() of the same node.
     void finding(std::size_t index, const pyast::Node& literal, bool use_found);
-    // Every node the visitor stands at, after the visitor's own handling of it.
+    // The node kinds see() reads; the visitor passes it no others.
+    static constexpr bool wants(pyast::Kind k) {
+        using K = pyast::Kind;
+        return k == K::Name || k == K::Attribute || k == K::Constant || k == K::JoinedStr || k == K::FunctionDef ||
+               k == K::AsyncFunctionDef || k == K::Import || k == K::ImportFrom || k == K::Global || k == K::Nonlocal;
+    }
+    // Each node the visitor stands at whose kind it wants, after the visitor's own handling.
     void see(const pyast::Node& node, const AncestorFacts& facts);
     // The fields of an f-string whose inside the visitor does not enter.
     void see_fields(const pyast::Node& joined_str, const AncestorFacts& facts);

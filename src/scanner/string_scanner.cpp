@@ -57,7 +57,7 @@ void StringScanner::visit(const Node& tree) {
             case Kind::BinOp: descend = visit_bin_op(*n); break;
             default: break;
             }
-            if (flow) {
+            if (flow && FlowCollector::wants(n->kind)) {
                 flow->see(*n, facts);
                 if (!descend && n->kind == Kind::JoinedStr) flow->see_fields(*n, facts);
             }
