@@ -65,6 +65,13 @@ constexpr int ExceptHandler_name = tree::field<Kind::ExceptHandler>("name");
 // Calls whose text goes to the console or a log: beside a data use they do not make a value text.
 constexpr std::array<std::string_view, 5> CONSOLE_OR_LOG_CALL_NAMES = {"print", "input", "LogMessage", "LogError",
                                                                        "LogWarning"};
+// String methods whose result keeps the text of the string they are called on, besides those
+// the place rule follows.
+constexpr std::array<std::string_view, 7> MORE_VALUE_KEEPING_METHODS = {"replace", "ljust", "rjust", "center",
+                                                                       "zfill", "title", "capitalize"};
+// Methods that put their argument into the container they are called on.
+constexpr std::array<std::string_view, 5> CONTAINER_FILLING_METHODS = {"append", "extend", "insert", "add",
+                                                                      "appendleft"};
 // Methods and functions that hand on the value of their arguments as part of their result.
 constexpr std::array<std::string_view, 4> VALUE_BUILDING_CALL_NAMES = {"format", "format_map", "join", "str"};
 
@@ -271,9 +278,15 @@ bool carries(const Node& parent, const Node& c) {
     case Kind::Attribute: {
         const Node* call = parent.parent;
         return call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == &parent &&
-               in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(parent));
+               (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(parent)) ||
+                in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(parent)));
     }
-    case Kind::Call: return tree::node_at(parent, tree::Call_func) != &c && builds_value(parent);
+    case Kind::Call:
+        // A string method that keeps the value: its call stands for the string.
+        if (tree::node_at(parent, tree::Call_func) == &c)
+            return c.kind == Kind::Attribute && (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(c)) ||
+                                                 in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(c)));
+        return builds_value(parent);
     case Kind::keyword: return parent.parent && parent.parent->kind == Kind::Call && builds_value(*parent.parent);
     default: return false;
     }
@@ -555,6 +568,12 @@ struct FlowCollector::Impl {
                 targets.push_back(Ref{RefKind::Iface, 0});
                 return false;
             }
+            if (info.fills) {
+                // `lines.append(value)`: the value is now the container's.
+                const Node* receiver = tree::node_at(*tree::node_at(*p, tree::Call_func), tree::Attribute_value);
+                bind(*receiver, nullptr, 2, l, scope, false);
+                return false;
+            }
             // The use of a call's argument depends only on whether it is the first one.
             std::uint32_t& use = position == 0 ? info.first_use : info.later_use;
             if (use == kUnknown) {
@@ -653,6 +672,7 @@ struct FlowCollector::Impl {
         std::uint32_t name = kNone;
         std::uint32_t receiver = kNone;
         bool method = false;
+        bool fills = false;  // a method that puts its argument into a named container
         std::uint32_t first_use = kUnknown;  // label of a first argument's use, kNone for none
         std::uint32_t later_use = kUnknown;
     };
@@ -682,6 +702,8 @@ struct FlowCollector::Impl {
         if (info.method) {
             const Node* receiver = tree::node_at(*func, tree::Attribute_value);
             if (receiver && receiver->kind == Kind::Name) info.receiver = name_id(tree::name_id(*receiver));
+            info.fills = receiver && (receiver->kind == Kind::Name || receiver->kind == Kind::Attribute) &&
+                         in_table(CONTAINER_FILLING_METHODS, name);
         }
         return info;
     }
@@ -709,7 +731,8 @@ struct FlowCollector::Impl {
         emit(Ref{RefKind::Symbol, symbol});
     }
 
-    // An attribute counts where its value is compared, used as a key or written.
+    // An attribute counts where its value is compared, used as a key or written, and where it
+    // is shown in a widget.
     void attribute_site(const Node& n, const AncestorFacts& f) {
         const Landing l = landing_of(n, f.carrier);
         const Node* p = l.carrier->parent;
@@ -718,9 +741,14 @@ struct FlowCollector::Impl {
         case Kind::Compare:
         case Kind::Index:
         case Kind::Dict: break;
-        case Kind::Call:
-            if (tree::node_at(*p, tree::Call_func) == l.carrier || !in_table(DATA_WRITE_CALL_NAMES, call_name(*p)))
-                return;
+        case Kind::Call: {
+            if (tree::node_at(*p, tree::Call_func) == l.carrier) return;
+            const std::string_view name = call_name(*p);
+            if (!in_table(DATA_WRITE_CALL_NAMES, name) && !interface_call(name)) return;
+            break;
+        }
+        case Kind::keyword:
+            if (!interface_keyword(tree::ident_at(*p, tree::keyword_arg))) return;
             break;
         default: return;
         }
@@ -745,6 +773,24 @@ struct FlowCollector::Impl {
         facts->data_texts.push_back(DataText{std::string(text), place_label(use)});
     }
 
+    // Whether the display that carries a value is taken apart into targets element by element:
+    // its elements are then no neighbours.
+    static bool unpacked(const Landing& l) {
+        const Node* p = l.carrier->parent;
+        if (!p) return false;
+        auto tuple = [](const Node* t) { return t && is_display(*t); };
+        switch (p->kind) {
+        case Kind::Assign:
+            for (const Node* t : tree::list_at(*p, tree::Assign_targets))
+                if (tuple(t)) return true;
+            return false;
+        case Kind::For: return tuple(tree::node_at(*p, For_target));
+        case Kind::AsyncFor: return tuple(tree::node_at(*p, AsyncFor_target));
+        case Kind::comprehension: return tuple(tree::node_at(*p, comprehension_target));
+        default: return false;
+        }
+    }
+
     void literal_site(const Node& n, const AncestorFacts& f, std::string_view text) {
         LiteralFacts& lit = facts->literals[last_literal];
         targets.clear();
@@ -754,10 +800,14 @@ struct FlowCollector::Impl {
         emit(Ref{RefKind::Literal, last_literal});
         lit.edges_end = static_cast<std::uint32_t>(facts->edges.size());
         if (!lit.open) {
+            // Its neighbours in a display take its use: where it stands, or a command or code
+            // of more than one word (a lone word says little about the words beside it).
             const Node* c = f.carrier ? f.carrier : &n;
-            if (auto use = data_use_at(*c, text)) lit.seed_label = label_id(*use);
+            std::optional<std::string> use = data_use_at(*c, text);
+            if (!use && text.find(' ') != std::string_view::npos) use = data_use(n, text);
+            if (use) lit.seed_label = label_id(*use);
         }
-        if (n.parent && (is_display(*n.parent))) {
+        if (n.parent && is_display(*n.parent) && !unpacked(l)) {
             const auto fresh = static_cast<std::uint32_t>(group_nodes.size());
             lit.group = groups.find_or_add(n.parent, fresh);
             if (lit.group == fresh) group_nodes.push_back(n.parent);
@@ -773,7 +823,8 @@ struct FlowCollector::Impl {
         if (p->kind != Kind::Attribute) return true;
         const Node* call = p->parent;
         return call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == p &&
-               in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(*p));
+               (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(*p)) ||
+                in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(*p)));
     }
 
     void see(const Node& n, const AncestorFacts& f) {
@@ -945,12 +996,12 @@ FileFlowFactsPtr FlowCollector::finish() { return impl_->finish(); }
 
 namespace {
 
-std::string fill_use(std::string_view english, std::string_view name, std::string_view value) {
-    const std::string translated = _(english);
+// `translated` is `_` of `english`; a translation whose placeholder does not fit is passed over.
+std::string fill_use(const std::string& translated, std::string_view english, std::string_view value) {
     try {
-        return text::format_named(translated, {{name, std::string(value)}});
+        return text::format_named(translated, {{"use", std::string(value)}});
     } catch (const Error&) {
-        return text::format_named(english, {{name, std::string(value)}});
+        return text::format_named(english, {{"use", std::string(value)}});
     }
 }
 
@@ -1255,7 +1306,7 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
     auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& use) {
         StringFinding& f = findings[first[fi] + lit.finding];
         f.confidence = "Low";
-        f.confidence_reason = fill_use("used as data: {use}", "use", use);
+        f.confidence_reason = fill_use(_("used as data: {use}"), "used as data: {use}", use);
         f.enabled = false;
     };
 
@@ -1313,7 +1364,7 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
             if (lit.open && !r.rated && !r.iface && lit.passed_on && !text_uses.empty()) {
                 auto it = text_uses.find(findings[first[fi] + lit.finding].text);
                 if (it != text_uses.end()) {
-                    rate(fi, lit, fill_use("{use} elsewhere", "use", *it->second));
+                    rate(fi, lit, fill_use(_("{use} elsewhere"), "{use} elsewhere", *it->second));
                     r.rated = true;
                     r.use = it->second;
                 }
