@@ -1,5 +1,6 @@
 // Small programs that use strings as data (settings keys, device commands, configuration
-// lines, code templates, data files, label keys, typed answers, internal window names, values
+// lines, code templates, data files, label keys, typed answers, internal window names, a
+// printer's character table, a memory layout read at run time, calendar properties, values
 // that reach their use through names, parameters and attributes) beside
 // interface text, taken with the default choices through the harness: scanned, given a pseudo
 // language that changes every text, exported and generated, then run by CPython. The data each
@@ -35,6 +36,8 @@ const std::vector<std::pair<std::string, std::string>> kPrograms = {
     {"code_generator.py", ""}, {"data_writer.py", ""},     {"labels.py", ""},
     {"typed_input.py", "yes\nsave as\n"}, {"widgets.py", ""}, {"class_underscore.py", ""},
     {"own_gettext.py", ""},    {"plural_both.py", ""},
+    {"label_codes.py", ""},    {"memory_layout.py", ""}, {"calendar_export.py", "Family and friends\n"},
+    {"own_translator.py", ""}, {"local_underscore.py", ""},
     // Data that reaches its use through a parameter, a local template, a class attribute
     // compared in another module, a key looked up by parameter, a column found by header.
     {"settings_writer.py", ""}, {"plugin_loader.py", ""}, {"device_profiles.py", ""},
