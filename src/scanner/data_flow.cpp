@@ -408,9 +408,9 @@ struct FlowCollector::Impl {
     // The uses of a value where it stands that need no look at a call: translated once.
     std::array<std::uint32_t, 3> place_labels{kNone, kNone, kNone};
     std::uint32_t place_label(int which) {
-        static constexpr std::array<const char*, 3> kUses = {"comparison operand", "subscript index", "dictionary key"};
         std::uint32_t& id = place_labels[static_cast<std::size_t>(which)];
-        if (id == kNone) id = label_id(_(kUses[static_cast<std::size_t>(which)]));
+        if (id == kNone)
+            id = label_id(which == 0 ? _("comparison operand") : which == 1 ? _("subscript index") : _("dictionary key"));
         return id;
     }
 
