@@ -300,6 +300,8 @@ bool user_facing(const ParentCall& pc) {
 
 }  // namespace
 
+std::optional<std::string> data_use_at(const Node& carrier, std::string_view text) { return place_use(carrier, text); }
+
 std::optional<std::string> data_use(const Node& literal, std::string_view text) {
     if (auto use = place_use(*value_carrier(literal), text)) return use;
     if (!has_word(text)) return std::string(_("no words besides placeholders"));
