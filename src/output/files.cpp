@@ -340,6 +340,8 @@ void copy_tree(const fs::path& from, const fs::path& to) {
         fs::path dst = to / src.lexically_relative(from);
         fs::file_status link = it->symlink_status(ec);
         if (ec) fail("Could not read", src, ec);
+        // What a writer killed midway left is no part of the output.
+        if (fs::is_regular_file(link) && platform::is_temporary_name(path_text(src.filename()))) continue;
         if (fs::is_symlink(link)) {
             fs::copy_symlink(src, dst, ec);
             if (ec) fail("Could not copy", src, ec);

@@ -21,7 +21,8 @@ void write_text_file(const std::filesystem::path& path, std::string_view text);
 
 // Copies the folder `from` with every sub-folder and file (contents and modification times) to
 // the new folder `to`, whose parent must exist. Fails without copying when `to` exists. The
-// files are not flushed one by one (see platform::flush_file_system). Throws lingwell::Error.
+// temporary files of writers (see platform::is_temporary_name) are left out, and the files are
+// not flushed one by one (see platform::flush_file_system). Throws lingwell::Error.
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The record an Apply keeps in the top of its output folder: the relative paths of every file,
