@@ -81,7 +81,9 @@ protected:
     // Whether the Apply failed (`must_fail`: the seam guarantees it does).
     bool expect_failure_then_repair(const std::function<void()>& make_room, const fs::path& home_root, const Tree& v2,
                                     bool must_fail = true) {
+        // The disk was put back to an earlier state: the review cache there is this run's own.
         ProjectState attempt = second;
+        attempt.remember_cache_on_disk();
         bool failed = false;
         try {
             output::write_generated_project(attempt);
@@ -97,6 +99,7 @@ protected:
         make_room();
         ++now;
         ProjectState repaired = second;
+        repaired.remember_cache_on_disk();
         output::write_generated_project(repaired);
         EXPECT_EQ(without_record(tree_of(out)), v2);
         expect_no_temporaries(home_root);
