@@ -177,6 +177,7 @@ std::string describe_problems(const std::vector<CatalogProblem>& problems, std::
     std::string out;
     std::size_t shown = 0;
     for (const CatalogProblem& p : problems) {
+        if (!out.empty()) out += '\n';
         if (shown == limit) {
             out += text::format_named(_("... and {count} more."), {{"count", problems.size() - shown}});
             break;
@@ -195,7 +196,7 @@ std::string describe_problems(const std::vector<CatalogProblem>& problems, std::
             }
             line += "\"" + std::string(text::strip(shown_id)) + "\": ";
         }
-        out += line + p.reason + "\n";
+        out += line + p.reason;
         ++shown;
     }
     return out;

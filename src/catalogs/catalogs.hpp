@@ -73,7 +73,7 @@ std::vector<std::string> translation_problems(std::string_view msgid, std::strin
 std::vector<CatalogProblem> check_po_text(std::string_view text);
 
 // The problems as lines for a message ("line 12: "Open": reason"), at most `limit` of them and
-// then a line saying how many more there are.
+// then a line saying how many more there are; no line feed after the last.
 std::string describe_problems(const std::vector<CatalogProblem>& problems, std::size_t limit = 12);
 
 // ---------------------------------------------------------------------------------------------

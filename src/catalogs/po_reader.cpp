@@ -210,7 +210,7 @@ std::filesystem::path compile_po_file(const std::filesystem::path& po_path,
         throw Error(text::format_named(_("{path} was not compiled: GNU msgfmt would refuse these entries, or "
                                          "Python's gettext could not load the result:"),
                                        {{"path", detail::path_text(po_path)}}) +
-                    "\n" + describe_problems(problems));
+                    "\n" + describe_problems(problems) + "\n");
     std::string* header = catalog.find("");
     if (header)
         *header = with_utf8_charset(*header);

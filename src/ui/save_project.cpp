@@ -2,6 +2,7 @@
 // compiled catalogs of the generated output.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <wx/msgdlg.h>
 
@@ -30,12 +31,18 @@ void LingwellFrame::on_save_project(wxCommandEvent&) {
         case CacheSave::Cancelled:
             return;
         }
-        const std::size_t count = catalogs::compile_project_catalogs(*state).size();
+        std::vector<catalogs::CatalogProblem> left_out;
+        const std::size_t count = catalogs::compile_project_catalogs(*state, &left_out).size();
         if (count != 0) record_written_catalogs(*state, *state->last_output_dir);
         if (count != 0) {
-            wxMessageBox(wx(fill_placeholder(lingwell::_("Project saved and compiled {value} language catalog(s)."),
-                                             "{value}", std::to_string(count))),
-                         tr("Saved"), wxOK | wxICON_INFORMATION);
+            std::string message = fill_placeholder(lingwell::_("Project saved and compiled {value} language catalog(s)."),
+                                                   "{value}", std::to_string(count));
+            // The catalogs pass msgfmt --check because these were written untranslated: say so.
+            if (!left_out.empty())
+                message += "\n\n" + lingwell::_("Left out of the catalogs, since GNU msgfmt would refuse them as they "
+                                                 "stand (the project keeps what was typed):") +
+                           "\n" + catalogs::describe_problems(left_out);
+            wxMessageBox(wx(message), tr("Saved"), wxOK | (left_out.empty() ? wxICON_INFORMATION : wxICON_WARNING));
         } else {
             wxMessageBox(tr("Project saved. Apply generated output once to create the locale folder before compiling "
                             ".mo files."),

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "catalogs/catalogs.hpp"
 #include "model/project_state.hpp"
 #include "output/files.hpp"
 #include "output/output.hpp"
@@ -166,6 +167,57 @@ TEST_F(EndToEnd, BackupWriteAgainRestore) {
     EXPECT_EQ(tree_files(*used, true), first);
     output::set_clock_for_testing({});
 #endif
+}
+
+// Every catalog the generated project gets passes msgfmt --check, also with plural texts that
+// begin or end with a line feed, translations that lose one or a placeholder, and plural
+// entries of which only some forms are translated; what msgfmt would refuse is left out and
+// named, and the program falls back to English there.
+TEST_F(EndToEnd, EveryCatalogPassesMsgfmtCheck) {
+    if (!lingwell::testing::have_program("msgfmt")) GTEST_SKIP() << "msgfmt is not installed";
+    write_file(root / "pkg" / "report.py",
+               "def removed(count):\n    return \"Removed {count} file.\\n\".format(count=count)\n\n\n"
+               "def left(count):\n    return \"\\n{count} item left\".format(count=count)\n\n\n"
+               "def used(mm):\n    return \"Used: %0.02f mm\" % mm\n");
+    auto scan = scanner::scan_project(root, false);
+    state.files = scan.files;
+    state.findings = scan.findings;
+    const std::string removed = "Removed {count} file.\n", left = "\n{count} item left";
+    for (auto& f : state.findings)
+        if (f.text == removed) f.enabled = true;  // the scanner leaves it to the user
+    ASSERT_TRUE(find(removed) && find(removed)->is_plural);
+    ASSERT_TRUE(find(left) && find(left)->is_plural);
+    ASSERT_TRUE(find("Used: %0.02f mm"));
+    Language& de = state.languages.at("de");
+    de.plural_translations.insert_or_assign(removed, std::vector<std::string>{"{count} Datei entfernt.\n", ""});
+    de.plural_translations.insert_or_assign(left, std::vector<std::string>{"{count} Eintrag übrig", "{count} Einträge übrig"});
+    de.translations.insert_or_assign("Used: %0.02f mm", "Verbraucht: mm");
+    Language ru{"ru", "Russian"};
+    ru.plural_translations.insert_or_assign(removed, std::vector<std::string>{"Удалён {count} файл.\n", "Удалено {count} файла.\n"});
+    ru.plural_translations.insert_or_assign(left, std::vector<std::string>{"\nОстался {count} элемент", "\nОсталось {count} элемента",
+                                                                           "\nОсталось {count} элементов"});
+    state.languages.insert_or_assign("ru", ru);
+    Language ja{"ja", "Japanese"};
+    ja.plural_translations.insert_or_assign(removed, std::vector<std::string>{"{count} 個のファイルを削除しました。\n"});
+    ja.translations.insert_or_assign("Used: %0.02f mm", "使用量: %0.02f mm");
+    state.languages.insert_or_assign("ja", ja);
+    const auto languages = state.languages;
+
+    fs::path out = output::write_generated_project(state);
+    std::vector<catalogs::CatalogProblem> left_out;
+    ASSERT_EQ(catalogs::compile_project_catalogs(state, &left_out).size(), 3u);
+    EXPECT_EQ(state.languages, languages) << "the review cache keeps what was typed";
+    std::vector<std::string> named;
+    for (const auto& p : left_out) named.push_back(p.language + ": " + p.msgid);
+    EXPECT_EQ(named, (std::vector<std::string>{"de: " + removed, "de: " + left, "de: Used: %0.02f mm", "ru: " + removed}));
+    for (const char* po : {"messages.pot", "de/LC_MESSAGES/messages.po", "ru/LC_MESSAGES/messages.po",
+                           "ja/LC_MESSAGES/messages.po"}) {
+        SCOPED_TRACE(po);
+        auto check = run("msgfmt --check -o /dev/null " + quoted(out / "locale" / po) + " 2>&1");
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+    EXPECT_NE(read_file(out / "locale" / "messages.pot").find("#, python-format\nmsgid \"Used: %0.02f mm\""),
+              std::string::npos);
 }
 
 }  // namespace

@@ -834,6 +834,40 @@ TEST_F(po_editor_results, SaveAsLanguageAsksForAFolderNameFirst) {
     EXPECT_EQ(again.action, "save_pot");
 }
 
+// A catalog that msgfmt --check would refuse is not handed back to be written: the editor names
+// the entries and stays open; once they are mended it saves.
+TEST_F(po_editor_results, ACatalogMsgfmtRefusesIsNotSaved) {
+    const std::string text =
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nPlural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+        "#, python-format\nmsgid \"Used: %0.02f mm\"\nmsgstr \"Verbraucht: mm\"\n\n"
+        "msgid \"Done\\n\"\nmsgid_plural \"All done\\n\"\nmsgstr[0] \"Fertig\\n\"\nmsgstr[1] \"\"\n";
+    POEditorDialog dialog(parent, scratch / "de.po", text);
+    Modals modals;
+    modals.ignore = &dialog;
+    const int result = show_modal_driven(dialog, [&] {
+        press(button_labelled(dialog, "Save and compile .mo"));
+        settle();
+        EXPECT_TRUE(dialog.IsModal());
+        for (POEditorEntry& e : dialog.entries) {
+            if (e.msgid == "Used: %0.02f mm") e.msgstr = "Verbraucht: %0.02f mm";
+            if (e.msgid == "Done\n") e.plural_values = {"Fertig\n", "Alle fertig\n"};
+        }
+        press(button_labelled(dialog, "Save and compile .mo"));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.action, "save_po");
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Catalog not saved");
+    EXPECT_TRUE(modals.boxes[0].style & wxICON_WARNING);
+    const std::string& said = modals.boxes[0].message;
+    EXPECT_EQ(said.rfind("The catalog was not saved: GNU msgfmt --check would refuse these entries", 0), 0u) << said;
+    EXPECT_NE(said.find(": \"Used: %0.02f mm\": the translation has another number of unnamed placeholders "
+                        "(python-format)"), std::string::npos) << said;
+    EXPECT_NE(said.find(": \"Done\": plural form 2: the translation and the text differ in a trailing line feed"),
+              std::string::npos) << said;
+    EXPECT_TRUE(catalogs::check_po_text(dialog.value()).empty());
+}
+
 // Shown for the screen-reader test (atspi_po_editor_test.py), which reads it through AT-SPI and
 // closes it with its Cancel button. Disabled in the plain run: nothing here ends the dialog.
 TEST(po_editor_screen_reader, DISABLED_ShowsAGnuCatalog) {

@@ -1,5 +1,6 @@
 // The Save command of the languages and translation screens: the review cache, then the
 // language catalogs of the generated output, and its messages.
+#include <cstdlib>
 #include <filesystem>
 
 #include "model/project_state.hpp"
@@ -108,6 +109,44 @@ TEST_F(workflow_save, FailuresAreReported) {
     EXPECT_EQ(answers.boxes[1].caption, "Save failed");
     EXPECT_TRUE(std::filesystem::is_regular_file(cache()));
     EXPECT_EQ(title(), "Languages");
+}
+
+// Translations msgfmt --check would refuse are written untranslated, and Save names them instead
+// of reporting plain success; the review cache keeps what was typed.
+TEST_F(workflow_save, NamesWhatIsLeftOutOfTheCatalogs) {
+    ModalAnswers answers;
+    const auto out = frame->state->output_dir();
+    frame->state->last_output_dir = out;
+    StringFinding plural{2, "app.py", "Done\n", 2, 0, 2, 8, "_(\"Done\\n\")"};
+    plural.is_plural = true;
+    plural.plural_text = "All done\n";
+    frame->state->findings.push_back(plural);
+    Language de{"de", "German", {}};
+    de.translations["Hello"] = "Hallo\n";
+    de.plural_translations.insert_or_assign("Done\n", std::vector<std::string>{"Fertig\n", ""});
+    frame->state->languages.insert_or_assign("de", de);
+    frame->show_languages_screen();
+    ASSERT_TRUE(wait_for_screen("Languages"));
+    press("Save");
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].message,
+              "Project saved and compiled 1 language catalog(s).\n\n"
+              "Left out of the catalogs, since GNU msgfmt would refuse them as they stand (the project keeps what "
+              "was typed):\n"
+              "de: \"Hello\": the translation and the text differ in a trailing line feed\n"
+              "de: \"Done\": not every plural form is translated");
+    EXPECT_EQ(answers.boxes[0].caption, "Saved");
+    EXPECT_TRUE(answers.boxes[0].style & wxICON_WARNING);
+    const std::string text = read_file(po(out, "de"));
+    EXPECT_NE(text.find("msgid \"Hello\"\nmsgstr \"\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("msgstr[0] \"\"\nmsgstr[1] \"\"\n"), std::string::npos) << text;
+    if (std::system("msgfmt --version >/dev/null 2>&1") == 0) {
+        const std::string check = "msgfmt --check -o /dev/null '" + po(out, "de").string() + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
+    ProjectState reread;
+    ASSERT_TRUE(reread.load_for_root(root / "project", false));
+    EXPECT_EQ(reread.languages.at("de"), de);
 }
 
 }  // namespace

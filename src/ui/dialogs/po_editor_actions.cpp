@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "ai/ai.hpp"
+#include "catalogs/plural_forms.hpp"
 #include "text/unicode.hpp"
 #include "ui/dialogs/add_language_dialog.hpp"
 #include "ui/dialogs/ai_settings_dialog.hpp"
@@ -69,7 +70,8 @@ std::string language_catalog_header(std::string_view header, std::string_view co
             line = "Language: " + std::string(code);
         } else if (line.find(':') != std::string::npos && key == "plural-forms" &&
                    (line.find("INTEGER") != std::string::npos || line.find("EXPRESSION") != std::string::npos)) {
-            continue;
+            // The template's placeholder gives way to the language's own rule.
+            line = "Plural-Forms: " + catalogs::plural_forms_header_value(code);
         }
         out.push_back(std::move(line));
     }
@@ -328,8 +330,21 @@ void POEditorDialog::on_save_po(wxCommandEvent&) {
             return;
         }
     }
+    if (!catalog_compiles()) return;
     action = "save_po";
     EndModal(wxID_OK);
+}
+
+// A catalog that msgfmt --check refuses or Python cannot load is not written: the editor stays
+// open on it, so that the user can mend the entries named.
+bool POEditorDialog::catalog_compiles() const {
+    const std::vector<catalogs::CatalogProblem> problems = catalogs::check_po_text(value());
+    if (problems.empty()) return true;
+    wxMessageBox(wx(lingwell::_("The catalog was not saved: GNU msgfmt --check would refuse these entries, or Python's "
+                                "gettext could not load the compiled catalog. Mend them and save again.") +
+                    "\n\n" + catalogs::describe_problems(problems)),
+                 tr("Catalog not saved"), wxOK | wxICON_WARNING);
+    return false;
 }
 
 }  // namespace lingwell::ui

@@ -82,6 +82,9 @@ public:
     // Whether closing without saving may go on: true when no entry changed since the editor
     // opened, else the user's answer to the question whether to discard the changes.
     bool confirm_discard();
+    // Whether the catalog to be written passes msgfmt --check and loads in Python's gettext;
+    // if not, names the entries that keep it from it and returns false.
+    bool catalog_compiles() const;
 
 private:
     wxString cell_text(std::size_t row, std::size_t column) const;
