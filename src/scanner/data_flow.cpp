@@ -216,6 +216,17 @@ struct PointerHash {
     }
 };
 
+// Two ASCII letters in a row: a word, not placeholders and signs alone.
+bool has_letter_pair(std::string_view text) {
+    bool previous = false;
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter && previous) return true;
+        previous = letter;
+    }
+    return false;
+}
+
 bool is_display(const Node& n) { return n.kind == Kind::Tuple || n.kind == Kind::List; }
 
 pyast::NodeList elements(const Node& n) {
@@ -804,7 +815,7 @@ struct FlowCollector::Impl {
             // of more than one word (a lone word says little about the words beside it).
             const Node* c = f.carrier ? f.carrier : &n;
             std::optional<std::string> use = data_use_at(*c, text);
-            if (!use && text.find(' ') != std::string_view::npos) use = data_use(n, text);
+            if (!use && text.find(' ') != std::string_view::npos && has_letter_pair(text)) use = data_use(n, text);
             if (use) lit.seed_label = label_id(*use);
         }
         if (n.parent && is_display(*n.parent) && !unpacked(l)) {
@@ -1261,11 +1272,36 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
             }
         }
     }
-    // Literal edges may name attributes and hubs no other edge names: every node is made
-    // before the graph is laid out.
-    for (std::size_t fi = 0; fi < facts.size(); ++fi)
-        for (const Edge& e : facts[fi]->edges)
-            if (e.from.kind == RefKind::Literal) each_target(fi, e.to, [](std::uint32_t) {});
+    // What each literal reaches directly, and the nodes its value goes into (made here if no
+    // other edge names them, before the graph is laid out).
+    struct Reach {
+        const std::string* use = nullptr;
+        bool iface = false;
+        bool rated = false;
+        std::uint32_t nodes_begin = 0, nodes_end = 0;  // into literal_nodes
+    };
+    std::vector<std::vector<Reach>> reach(facts.size());
+    std::vector<std::uint32_t> literal_nodes;
+    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
+        const FileFlowFacts& ff = *facts[fi];
+        reach[fi].resize(ff.literals.size());
+        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
+            const LiteralFacts& lit = ff.literals[li];
+            Reach& r = reach[fi][li];
+            r.nodes_begin = static_cast<std::uint32_t>(literal_nodes.size());
+            for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
+                const Ref& to = ff.edges[ei].to;
+                if (to.kind == RefKind::Data) {
+                    if (to.index != kNone && !r.use) r.use = &ff.labels[to.index];
+                } else if (to.kind == RefKind::Iface) {
+                    r.iface = true;
+                } else {
+                    each_target(fi, to, [&](std::uint32_t n) { literal_nodes.push_back(n); });
+                }
+            }
+            r.nodes_end = static_cast<std::uint32_t>(literal_nodes.size());
+        }
+    }
     std::vector<std::uint32_t> start(nodes + 1, 0);
     for (const auto& [to, from] : reversed) ++start[to + 1];
     for (std::size_t i = 0; i < nodes; ++i) start[i + 1] += start[i];
@@ -1303,39 +1339,25 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
                 queue.push_back(sources[i]);
             }
 
+    const std::string used_as_data = _("used as data: {use}");
     auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& use) {
         StringFinding& f = findings[first[fi] + lit.finding];
         f.confidence = "Low";
-        f.confidence_reason = fill_use(_("used as data: {use}"), "used as data: {use}", use);
+        f.confidence_reason = fill_use(used_as_data, "used as data: {use}", use);
         f.enabled = false;
     };
 
-    // What each open literal reaches; the rules after the flow read it.
-    struct Reach {
-        const std::string* use = nullptr;
-        bool iface = false;
-        bool rated = false;
-    };
-    std::vector<std::vector<Reach>> reach(facts.size());
+    // What each open literal reaches decides the flow's rule; the rules after it read it too.
     std::unordered_set<std::string_view> passed_texts;
     for (std::size_t fi = 0; fi < facts.size(); ++fi) {
         const FileFlowFacts& ff = *facts[fi];
-        reach[fi].resize(ff.literals.size());
         for (std::size_t li = 0; li < ff.literals.size(); ++li) {
             const LiteralFacts& lit = ff.literals[li];
             Reach& r = reach[fi][li];
-            for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
-                const Ref& to = ff.edges[ei].to;
-                if (to.kind == RefKind::Data) {
-                    if (to.index != kNone && !r.use) r.use = &ff.labels[to.index];
-                } else if (to.kind == RefKind::Iface) {
-                    r.iface = true;
-                } else {
-                    each_target(fi, to, [&](std::uint32_t n) {
-                        r.iface = r.iface || iface[n];
-                        if (!r.use) r.use = data[n];
-                    });
-                }
+            for (std::uint32_t i = r.nodes_begin; i < r.nodes_end; ++i) {
+                const std::uint32_t n = literal_nodes[i];
+                r.iface = r.iface || iface[n];
+                if (!r.use) r.use = data[n];
             }
             if (!lit.open) continue;
             if (r.use && !r.iface) {
@@ -1355,6 +1377,7 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
                 if (passed_texts.count(t.text)) text_uses.emplace(t.text, &facts[fi]->labels[t.label]);
 
     const std::string own_label = _("stored name beside its translated label");
+    const std::string elsewhere = _("{use} elsewhere");
     for (std::size_t fi = 0; fi < facts.size(); ++fi) {
         const FileFlowFacts& ff = *facts[fi];
         std::vector<const std::string*> group_use;
@@ -1364,7 +1387,7 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
             if (lit.open && !r.rated && !r.iface && lit.passed_on && !text_uses.empty()) {
                 auto it = text_uses.find(findings[first[fi] + lit.finding].text);
                 if (it != text_uses.end()) {
-                    rate(fi, lit, fill_use(_("{use} elsewhere"), "{use} elsewhere", *it->second));
+                    rate(fi, lit, fill_use(elsewhere, "{use} elsewhere", *it->second));
                     r.rated = true;
                     r.use = it->second;
                 }
