@@ -9,6 +9,9 @@
 #include "scanner/data_flow.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
@@ -1203,7 +1206,7 @@ struct HubKeyHash {
 }  // namespace
 
 void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
-                     std::vector<StringFinding>& findings) {
+                     std::vector<StringFinding>& findings, unsigned threads) {
     // Nodes: every module's symbols, then attribute names and method hubs as they are met. A
     // hub stands for one argument place of every project method of one name, so a call of
     // `x.m(...)` is one edge however many methods are named m.
@@ -1347,10 +1350,19 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
         f.enabled = false;
     };
 
-    // What each open literal reaches decides the flow's rule; the rules after it read it too.
-    std::unordered_set<std::string_view> passed_texts;
-    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
+    // The same text used as data elsewhere: a key, an index, a compared value (the first such
+    // use in discovery order names it).
+    std::unordered_map<std::string_view, const std::string*> text_uses;
+    for (std::size_t fi = 0; fi < facts.size(); ++fi)
+        for (const DataText& t : facts[fi]->data_texts) text_uses.emplace(t.text, &facts[fi]->labels[t.label]);
+
+    // From here each file's literals are rated from what the project gave them, one file
+    // independent of another: the files are shared out among the threads.
+    const std::string own_label = _("stored name beside its translated label");
+    const std::string elsewhere = _("{use} elsewhere");
+    auto rate_file = [&](std::size_t fi) {
         const FileFlowFacts& ff = *facts[fi];
+        std::vector<const std::string*> group_use;
         for (std::size_t li = 0; li < ff.literals.size(); ++li) {
             const LiteralFacts& lit = ff.literals[li];
             Reach& r = reach[fi][li];
@@ -1359,37 +1371,17 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
                 r.iface = r.iface || iface[n];
                 if (!r.use) r.use = data[n];
             }
-            if (!lit.open) continue;
-            if (r.use && !r.iface) {
-                rate(fi, lit, *r.use);
-                r.rated = true;
-            } else if (!r.iface && lit.passed_on) {
-                passed_texts.insert(findings[first[fi] + lit.finding].text);
-            }
-        }
-    }
-
-    // The same text used as data elsewhere: a key, an index, a compared value.
-    std::unordered_map<std::string_view, const std::string*> text_uses;
-    if (!passed_texts.empty())
-        for (std::size_t fi = 0; fi < facts.size(); ++fi)
-            for (const DataText& t : facts[fi]->data_texts)
-                if (passed_texts.count(t.text)) text_uses.emplace(t.text, &facts[fi]->labels[t.label]);
-
-    const std::string own_label = _("stored name beside its translated label");
-    const std::string elsewhere = _("{use} elsewhere");
-    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
-        const FileFlowFacts& ff = *facts[fi];
-        std::vector<const std::string*> group_use;
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = reach[fi][li];
-            if (lit.open && !r.rated && !r.iface && lit.passed_on && !text_uses.empty()) {
-                auto it = text_uses.find(findings[first[fi] + lit.finding].text);
-                if (it != text_uses.end()) {
-                    rate(fi, lit, fill_use(elsewhere, "{use} elsewhere", *it->second));
+            if (lit.open && !r.iface) {
+                if (r.use) {
+                    rate(fi, lit, *r.use);
                     r.rated = true;
-                    r.use = it->second;
+                } else if (lit.passed_on) {
+                    auto it = text_uses.find(findings[first[fi] + lit.finding].text);
+                    if (it != text_uses.end()) {
+                        rate(fi, lit, fill_use(elsewhere, "{use} elsewhere", *it->second));
+                        r.rated = true;
+                        r.use = it->second;
+                    }
                 }
             }
             if (lit.group == kNone) continue;
@@ -1411,7 +1403,23 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
                 r.rated = true;
             }
         }
+    };
+    const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), (facts.size() + 63) / 64);
+    if (workers <= 1) {
+        for (std::size_t fi = 0; fi < facts.size(); ++fi) rate_file(fi);
+        return;
     }
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() {
+        for (std::size_t fi; (fi = next.fetch_add(1, std::memory_order_relaxed)) < facts.size();) rate_file(fi);
+    };
+    std::vector<std::jthread> pool;
+    try {
+        for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are share the files.
+    }
+    work();
 }
 
 }  // namespace lingwell::scanner

@@ -159,8 +159,9 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
 class OrderedMerge {
 public:
     OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, ProjectScanResult& result,
-                 bool follow_values)
-        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result), follow_values_(follow_values) {
+                 bool follow_values, unsigned threads)
+        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result), follow_values_(follow_values),
+          threads_(threads) {
         result_.files.reserve(outcomes_.size());
     }
 
@@ -196,7 +197,7 @@ public:
         if (failure_) std::rethrow_exception(failure_);
         if (front_ == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
-            apply_data_flow(flows_, flow_first_, result_.findings);
+            apply_data_flow(flows_, flow_first_, result_.findings, threads_);
             flows_.clear();
             return;
         }
@@ -244,6 +245,7 @@ private:
     std::int64_t next_id_ = 1;
     std::exception_ptr failure_;
     bool follow_values_;
+    unsigned threads_;  // the scan's workers, who also rate the files once the flow is resolved
     std::vector<FileFlowFactsPtr> flows_;    // the merged files' value-flow facts, in discovery order
     std::vector<std::size_t> flow_first_;   // where each of those files' findings begin
 };
@@ -266,7 +268,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     // Workers take files in discovery order; a file's tree lives only while its worker holds
     // it, and a failure stops the taking of files after it (an earlier one may still fail).
     std::vector<Outcome> outcomes(paths.size());
-    OrderedMerge merge(outcomes, rels, result, follow_values);
+    OrderedMerge merge(outcomes, rels, result, follow_values, threads);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> stop_at{paths.size()};
     // The workers first measure the sources between them, for the merge's room.
