@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include <unistd.h>
+#include "support/posix.hpp"
 
 #include "model/project_state.hpp"
 #include "model_test_support.hpp"
