@@ -7,6 +7,7 @@
 
 #include "app/i18n.hpp"
 #include "scanner/ancestry.hpp"
+#include "scanner/data_shapes.hpp"
 #include "scanner/data_use.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
@@ -71,6 +72,10 @@ bool text_looks_like_sentence(std::string_view text) {
 
 Confidence string_confidence(const Node& node, std::string_view text, bool already_wrapped) {
     if (already_wrapped) return {"High", _("already wrapped in gettext")};
+    // A text the program translates itself would be translated twice once wrapped; it is never
+    // data for that, whatever else the call does with it.
+    if (auto name = program_translation_call(node))
+        return {"Low", fill("already translated by the program: {name}", {{"name", *name}})};
     // Before every other rule: a value the program computes with must not change by default.
     if (auto use = data_use(node, text)) return {"Low", fill("used as data: {use}", {{"use", *use}})};
     const std::string_view stripped = text::strip(text);

@@ -10,6 +10,7 @@
 
 #include "app/i18n.hpp"
 #include "scanner/ancestry.hpp"
+#include "scanner/data_shapes.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
@@ -76,7 +77,7 @@ bool names_console(std::string_view name) {
 
 bool names_console(const Node* stream) {
     if (!stream) return false;
-    if (stream->kind == Kind::Name) return names_console(tree::name_id(*stream));
+    if (stream->kind == Kind::Name) return names_console(tree::name_id(*stream)) || is_console_parameter(*stream);
     if (stream->kind == Kind::Attribute) return names_console(tree::attribute_attr(*stream));
     return false;
 }
@@ -97,11 +98,31 @@ bool prints_to_file(const Node& call) {
     return false;
 }
 
-// The use of a value passed to `call`, positionally (first or later) or through `keyword`.
-std::optional<std::string> call_use(const Node& call, bool first_argument, std::string_view keyword) {
+// Whether `argument` is at one of `positions` of the call's arguments, in O(1).
+template <std::size_t N>
+bool at_position(const Node& call, const Node* argument, const std::array<int, N>& positions) {
+    const pyast::NodeList args = tree::list_at(call, tree::Call_args);
+    for (int i : positions)
+        if (argument && static_cast<std::size_t>(i) < args.size() && args[i] == argument) return true;
+    return false;
+}
+
+// The use of a value passed to `call`, positionally (`argument`, the first or a later one) or
+// through `keyword`.
+std::optional<std::string> call_use(const Node& call, const Node* argument, bool first_argument, std::string_view keyword) {
     const std::string_view name = call_name(call);
+    if (in_table(WARNING_FILTER_CALL_NAMES, name) &&
+        (in_table(WARNING_FILTER_KEYWORDS, keyword) || at_position(call, argument, WARNING_FILTER_PATTERN_POSITIONS)))
+        return use_text("warning filter pattern of {name}", name);
+    // getattr's default is what the program shows when the attribute is missing.
+    if (name == "getattr" && at_position(call, argument, std::array{2})) return std::nullopt;
     if (keyword.empty() && in_table(DATA_LOOKUP_CALL_NAMES, name))
         return use_text("look-up argument of {name}", name);
+    // `re.compile` and its kin take patterns; only the built-in compiles code.
+    if (in_table(DATA_EVAL_CALL_NAMES, name) && (name != "compile" || dotted_callee(call) == name)) {
+        if (first_argument) return use_text("code run by {name}", name);
+        if (name == "compile") return use_text("source name or mode of {name}", name);
+    }
     if (keyword.empty() && first_argument && in_table(DATA_KEY_CALL_NAMES, name))
         return use_text("look-up key of {name}", name);
     if (in_table(DATA_CONFIG_CALL_NAMES, name)) return use_text("configuration entry of {name}", name);
@@ -137,16 +158,17 @@ std::optional<std::string> place_use(const Node& p, std::string_view text) {
         const std::string_view stripped = text::strip(text);
         if (keyword == "name" && !stripped.empty() && stripped.find_first_of(" \t\n") == std::string_view::npos)
             return use_text("internal name keyword {name}", keyword);
+        if (in_table(DATA_NAME_KEYWORDS, keyword)) return use_text("internal name keyword {name}", keyword);
         if (in_table(DATA_KEYWORDS, keyword)) return use_text("setting keyword {name}", keyword);
         const Node* call = parent->parent;
-        if (call && call->kind == Kind::Call && !keyword.empty()) return call_use(*call, false, keyword);
+        if (call && call->kind == Kind::Call && !keyword.empty()) return call_use(*call, nullptr, false, keyword);
         return std::nullopt;
     }
     case Kind::Call: {
         // The callee itself is no argument; the first argument is told apart in O(1).
         if (tree::node_at(*parent, tree::Call_func) == &p) return std::nullopt;
         const pyast::NodeList args = tree::list_at(*parent, tree::Call_args);
-        return call_use(*parent, !args.empty() && args[0] == &p, {});
+        return call_use(*parent, &p, !args.empty() && args[0] == &p, {});
     }
     default: return std::nullopt;
     }
@@ -202,7 +224,8 @@ bool looks_like_code_line(std::string_view line) {
     static const text::Regex call(R"(^\s*[a-z_][\w]*(?:\.\w+)*\([^()]*(?:\([^()]*\))*[^()]*\)\s*[;,]?\s*$)");
     // A message may end with ";", so only braces and preprocessor lines tell C apart.
     static const text::Regex c_like(R"((?:\{|\})\s*$|^\s*(?:\}|#(?:include|define|if|ifdef|ifndef|endif)\b))");
-    static const text::Regex ini_section(R"(^\s*\[[\w .:-]+\]\s*$)");
+    // A section name holds no blank: " [Click to Go]" is the text of a link.
+    static const text::Regex ini_section(R"(^\s*\[[\w.:-]+\]\s*$)");
     // Each pattern needs a mark that is cheap to look for first.
     const std::string_view body = text::lstrip(line);
     const std::string_view first_word = body.substr(0, body.find_first_of(" \t:(\n"));
@@ -214,14 +237,14 @@ bool looks_like_code_line(std::string_view line) {
     return body.starts_with("[") && ini_section.contains(line);
 }
 
-// Markup made only of tags, placeholders and spacing, or a document opening.
+// Markup made only of tags, placeholders and spacing, or mostly of tags, or a document opening.
 bool looks_like_markup(std::string_view stripped) {
-    static const text::Regex tag(R"(</?[A-Za-z][\w:.-]*(?:\s[^<>]*)?/?>|<!--.*?-->)");
+    const text::Regex& tag = markup_tag_pattern();
     static const text::Regex document(R"(^<(?:\?xml|!DOCTYPE|html|svg|xml)\b)", text::RegexOptions::ignore_case);
     if (stripped.empty() || stripped.find('<') == std::string_view::npos) return false;
     if (document.contains(stripped)) return true;
     if (!tag.contains(stripped)) return false;
-    return !has_word(tag.sub(stripped, " "));
+    return !has_word(tag.sub(stripped, " ")) || markup_dominated_by_tags(stripped);
 }
 
 // A header line of a data file: lower-case field names joined by a separator, no blank.
@@ -255,7 +278,7 @@ std::optional<std::string> content_use(std::string_view text) {
         start = end + 1;
     }
     if (lines >= 2 && code * 2 >= lines) return std::string(_("code template"));
-    return std::nullopt;
+    return data_shape_use(text);
 }
 
 // A command of a device or protocol: upper-case words only ("POWER ON", "SET VOLUME %d",

@@ -83,14 +83,14 @@ inline constexpr std::array<std::string_view, 18> INTERNAL_FUNCTION_NAME_PARTS =
 // ---------------------------------------------------------------------------------------------
 
 // Look-ups and accessors whose every string argument is a key, a name or a needle.
-inline constexpr std::array<std::string_view, 39> DATA_LOOKUP_CALL_NAMES = {
+inline constexpr std::array<std::string_view, 40> DATA_LOOKUP_CALL_NAMES = {
     "getattr",      "hasattr",        "setattr",         "delattr",        "index",        "rindex",
     "count",        "find",           "rfind",           "startswith",     "endswith",     "partition",
     "rpartition",   "getAttribute",   "setAttribute",    "hasAttribute",   "removeAttribute",
     "getElementsByTagName", "getElementById", "findtext", "SubElement",    "getLogger",    "import_module",
     "__import__",   "namedtuple",     "getint",          "getfloat",       "getboolean",   "has_option",
     "has_section",  "add_section",    "remove_option",   "remove_section", "FindWindowByName",
-    "setValue",     "__getitem__",    "__contains__",    "removeprefix",   "removesuffix"};
+    "setValue",     "__getitem__",    "__contains__",    "removeprefix",   "removesuffix", "get_object"};
 
 // Look-ups whose first argument is the key; a default after it may be shown to the user.
 inline constexpr std::array<std::string_view, 4> DATA_KEY_CALL_NAMES = {"get", "pop", "setdefault", "value"};
@@ -120,9 +120,17 @@ inline constexpr std::array<std::string_view, 13> DATA_COLOUR_CALL_NAMES = {
 
 // Calls that write or send their argument: to a file, a socket, a pipe, a device, a CSV file,
 // a database.
-inline constexpr std::array<std::string_view, 11> DATA_WRITE_CALL_NAMES = {
+inline constexpr std::array<std::string_view, 12> DATA_WRITE_CALL_NAMES = {
     "write",  "writelines", "send",  "sendall",  "sendto", "sendline", "communicate", "writerow",
-    "writerows", "executescript", "writestr"};
+    "writerows", "executescript", "writestr", "writeln"};
+// Calls that run their argument as code (the built-in compile, and eval and exec of Python or of
+// an interpreter such as Tcl's).
+inline constexpr std::array<std::string_view, 3> DATA_EVAL_CALL_NAMES = {"eval", "exec", "compile"};
+// The warning filters, and the positions and keywords of their patterns (matched against a
+// warning's own English text and its module's name).
+inline constexpr std::array<std::string_view, 2> WARNING_FILTER_CALL_NAMES = {"filterwarnings", "simplefilter"};
+inline constexpr std::array<std::string_view, 2> WARNING_FILTER_KEYWORDS = {"message", "module"};
+inline constexpr std::array<int, 2> WARNING_FILTER_PATTERN_POSITIONS = {1, 3};
 // Receivers whose `write` is console output, so interface text.
 inline constexpr std::array<std::string_view, 4> CONSOLE_STREAM_NAMES = {"stdout", "stderr", "__stdout__", "__stderr__"};
 // Lower-case fragments of names that stand for the console.
@@ -137,11 +145,24 @@ inline constexpr std::array<std::string_view, 22> DATA_KEYWORDS = {
     "bg",      "fg",       "background", "foreground", "colour", "color",  "font",    "cursor",
     "relief",  "anchor",   "sticky",     "side",       "fill",   "justify", "orient", "encoding",
     "errors",  "newline",  "mode",       "faceName",   "fmt",    "datefmt"};
+// Keywords that name an element for the program (markup ids and classes), whatever the text.
+inline constexpr std::array<std::string_view, 2> DATA_NAME_KEYWORDS = {"id", "class_"};
 
 // Python and C statement words that open a line of generated code.
 inline constexpr std::array<std::string_view, 20> CODE_STATEMENT_WORDS = {
     "def",   "class",  "import", "from",  "return", "raise", "if",     "elif",   "else", "for",
     "while", "with",   "try",    "except", "finally", "lambda", "yield", "assert", "pass", "global"};
+
+// Translation calls and markers a program defines for itself, besides the gettext names the
+// scanner treats as calls of gettext: a text passed to them is translated by the program's own
+// means. Names ending in one of the suffixes (ugettext, dgettext, lazy_gettext, gettext_lazy,
+// gettext_noop) are the gettext family under other spellings. Besides, the methods `_` and `tr`
+// (Qt's QObject.tr) of any object and Qt's QCoreApplication.translate; a plain function named
+// tr or translate is too often something else.
+inline constexpr std::array<std::string_view, 5> PROGRAM_TRANSLATION_CALL_NAMES = {
+    "N_", "_T_", "trans_text", "_translate", "GetTranslation"};
+inline constexpr std::array<std::string_view, 3> PROGRAM_TRANSLATION_NAME_SUFFIXES = {
+    "gettext", "gettext_lazy", "gettext_noop"};
 
 template <std::size_t N>
 constexpr bool in_table(const std::array<std::string_view, N>& table, std::string_view word) {

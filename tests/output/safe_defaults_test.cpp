@@ -1,5 +1,6 @@
 // Small programs that use strings as data (settings keys, device commands, configuration
-// lines, code templates, data files, label keys, typed answers, internal window names) beside
+// lines, code templates, data files, label keys, typed answers, internal window names, a
+// printer's character table, a memory layout read at run time, calendar properties) beside
 // interface text, taken with the default choices through the harness: scanned, given a pseudo
 // language that changes every text, exported and generated, then run by CPython. The data each
 // program writes or sends stays byte for byte what the original writes; its interface text
@@ -34,6 +35,7 @@ const std::vector<std::pair<std::string, std::string>> kPrograms = {
     {"code_generator.py", ""}, {"data_writer.py", ""},     {"labels.py", ""},
     {"typed_input.py", "yes\nsave as\n"}, {"widgets.py", ""}, {"class_underscore.py", ""},
     {"own_gettext.py", ""},    {"plural_both.py", ""},
+    {"label_codes.py", ""},    {"memory_layout.py", ""}, {"calendar_export.py", "Family and friends\n"},
 };
 
 // A line end stays last, as msgfmt wants a translation to end like its text.

@@ -97,6 +97,55 @@ TEST(Confidence, FirstMatchingRuleDecides) {
     }
 }
 
+TEST(Confidence, TextsTheProgramTranslatesItselfKeepItsTranslation) {
+    struct Case {
+        std::string source;
+        std::string_view literal;
+        std::string reason;  // empty: any reason but these, and enabled
+    };
+    const Case cases[] = {
+        {"self._('Open the file')\n", "Open the file", "already translated by the program: _"},
+        {"lbl = obj._('Open the file')\n", "Open the file", "already translated by the program: _"},
+        {"app.i18n._('Open %s' % name)\n", "Open %s", "already translated by the program: _"},
+        {"self._('Saved {n} files'.format(n=n))\n", "Saved {n} files", "already translated by the program: _"},
+        {"N_('Open the file')\n", "Open the file", "already translated by the program: N_"},
+        {"_T_('Open the file')\n", "Open the file", "already translated by the program: _T_"},
+        {"trans_text('Report title', lang)\n", "Report title", "already translated by the program: trans_text"},
+        {"ugettext('Open the file')\n", "Open the file", "already translated by the program: ugettext"},
+        {"t.dgettext('app', 'Open the file')\n", "Open the file", "already translated by the program: dgettext"},
+        {"gettext_lazy('Open the file')\n", "Open the file", "already translated by the program: gettext_lazy"},
+        {"gettext_noop('Open the file')\n", "Open the file", "already translated by the program: gettext_noop"},
+        {"wx.GetTranslation('Open the file')\n", "Open the file", "already translated by the program: GetTranslation"},
+        {"self.setWindowTitle(self.tr('Main window'))\n", "Main window", "already translated by the program: tr"},
+        {"_translate('MainWindow', 'Main window')\n", "Main window", "already translated by the program: _translate"},
+        {"QCoreApplication.translate('MainWindow', 'Main window')\n", "Main window",
+         "already translated by the program: translate"},
+        // the rule comes before the data uses: a compared or written text is still the program's
+        {"if x == self._('Open the file'): pass\n", "Open the file", "already translated by the program: _"},
+        {"f.write(self._('Total of the day'))\n", "Total of the day", "already translated by the program: _"},
+        // not translation calls: a plain tr() or translate(), a name merely holding "_"
+        {"tr('Main window')\n", "Main window", ""},
+        {"translate('Main window')\n", "Main window", ""},
+        {"t = 'abc'.translate({ord('a'): 'Main window'})\n", "Main window", ""},
+        {"self.x_('Open the file')\n", "Open the file", ""},
+        {"wx.StaticText(self, label=self.title_('Open the file'))\n", "Open the file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Parsed parsed(c.source);
+        const pyast::Node* node = testing::find_literal(parsed.module, c.literal);
+        ASSERT_NE(node, nullptr);
+        const Confidence got = string_confidence(*node, c.literal, false);
+        if (c.reason.empty()) {
+            EXPECT_NE(got.level, "Low") << got.reason;
+            EXPECT_EQ(got.reason.find("already translated"), std::string::npos) << got.reason;
+        } else {
+            EXPECT_EQ(got.level, "Low");
+            EXPECT_EQ(got.reason, c.reason);
+        }
+    }
+}
+
 TEST(Confidence, SentenceTest) {
     struct Case {
         std::string_view text;

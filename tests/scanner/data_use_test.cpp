@@ -56,7 +56,7 @@ TEST(DataUse, PlacesInTheTree) {
         {"x = d.get(key, 'Untitled page')\n", "Untitled page", ""},
         {"x = d.pop('Last folder', None)\n", "Last folder", "look-up key of pop"},
         {"x = d.setdefault('Recent files', [])\n", "Recent files", "look-up key of setdefault"},
-        {"x = getattr(o, n, 'No value')\n", "No value", "look-up argument of getattr"},
+        {"x = getattr(o, 'No value')\n", "No value", "look-up argument of getattr"},
         {"x = s.startswith('Error code')\n", "Error code", "look-up argument of startswith"},
         {"x = s.partition('Key =')\n", "Key =", "look-up argument of partition"},
         {"x = el.getAttribute('Data set')\n", "Data set", "look-up argument of getAttribute"},
@@ -136,7 +136,8 @@ TEST(DataUse, TextsThatCannotBeInterface) {
         {"t = 'register(%(name)r, %(value)s)' % d\n", "register(%(name)r, %(value)s)", "code template"},
         {"t = 'int main(void) {'\n", "int main(void) {", "code template"},
         {"t = '#include <stdio.h>'\n", "#include <stdio.h>", "code template"},
-        {"t = '[main window]'\n", "[main window]", "code template"},
+        {"t = '[main_window]'\n", "[main_window]", "code template"},
+        {"t = '[paths.user-1]'\n", "[paths.user-1]", "code template"},
         {"t = '<tr><td>%s</td><td>%s</td></tr>' % r\n", "<tr><td>%s</td><td>%s</td></tr>", "markup template"},
         {"t = '<?xml version=\"1.0\"?>'\n", "<?xml version=\"1.0\"?>", "markup template"},
         {"t = 'name,size,date\\n'\n", "name,size,date\n", "data-file header"},
@@ -157,6 +158,124 @@ TEST(DataUse, TextsThatCannotBeInterface) {
         {"t = 'raise %s(%r)' % (a, b)\n", "raise %s(%r)", "code template"},
         {"t = 'for %s in range(3):' % a\n", "for %s in range(3):", "code template"},
         {"t = 'with open(%r) as f:' % a\n", "with open(%r) as f:", "code template"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(DataUse, ShapesOfDataFromOtherLanguagesAndFormats) {
+    const Case cases[] = {
+        // memory layouts and code of C-like languages, several lines at once
+        {"t = 'struct header {\\n    u8 mode : 4;\\n    u8 flags : 4;\\n    #offset 0x100;\\n    char name[16];\\n};\\n'\n",
+         "struct header {\n    u8 mode : 4;\n    u8 flags : 4;\n    #offset 0x100;\n    char name[16];\n};\n",
+         "code of another language or data layout"},
+        {"t = '#seekto 0x%04x;\\nstruct {\\n  lbcd freq[4];\\n} memory[%d];\\n' % (a, n)\n",
+         "#seekto 0x%04x;\nstruct {\n  lbcd freq[4];\n} memory[%d];\n", "code of another language or data layout"},
+        {"t = 'body {\\n  color: %s;\\n  margin: 0;\\n}\\n' % c\n", "body {\n  color: %s;\n  margin: 0;\n}\n",
+         "code of another language or data layout"},
+        {"t = 'static const int table[] = {\\n  1, 2, 3,\\n  4, 5, 6,\\n};'\n",
+         "static const int table[] = {\n  1, 2, 3,\n  4, 5, 6,\n};", "code of another language or data layout"},
+        {"t = 'Codes of the device;\\n  power 1,\\n  volume 2;\\n'\n", "Codes of the device;\n  power 1,\n  volume 2;\n",
+         "code of another language or data layout"},
+        {"t = '    %s->SetLabel(%s);' % (a, b)\n", "    %s->SetLabel(%s);", "code of another language or data layout"},
+        {"t = 'SetSizer(%s);' % a\n", "SetSizer(%s);", "code of another language or data layout"},
+        {"t = 'wxWindow* parent, const wxString& title)'\n", "wxWindow* parent, const wxString& title)",
+         "code of another language or data layout"},
+        {"t = 'char *buffer[%d];' % n\n", "char *buffer[%d];", "code of another language or data layout"},
+        {"t = 'my $v = $self->{%s};' % k\n", "my $v = $self->{%s};", "code of another language or data layout"},
+        {"t = '(setf (gethash %s table) %s)' % (k, v)\n", "(setf (gethash %s table) %s)",
+         "code of another language or data layout"},
+        {"t = '# end of class %s\\n' % name\n", "# end of class %s\n", "generated-code marker"},
+        {"t = '        # begin wxGlade: %s.__init__\\n' % name\n", "        # begin wxGlade: %s.__init__\n",
+         "generated-code marker"},
+        // alphabets that encode by position
+        {"T = '0123456789- ABCDEFGHIJKLMNOPQRSTUVWXYZ/_+*'\n", "0123456789- ABCDEFGHIJKLMNOPQRSTUVWXYZ/_+*",
+         "character table"},
+        {"T = 'The keys abcdefgh are free'\n", "The keys abcdefgh are free", "character table"},
+        // markup made mostly of tags
+        {"t = '<menu><item id=\"open\">Open</item><item id=\"quit\">Quit</item></menu>'\n",
+         "<menu><item id=\"open\">Open</item><item id=\"quit\">Quit</item></menu>", "markup template"},
+        {"t = '<tool name=\"save\" icon=\"save.png\"/><tool name=\"open\"/><sep/>Tools'\n",
+         "<tool name=\"save\" icon=\"save.png\"/><tool name=\"open\"/><sep/>Tools", "markup template"},
+        // property lines and product tokens
+        {"t = 'PRODID:-//Example//Calendar 1.0//EN\\n'\n", "PRODID:-//Example//Calendar 1.0//EN\n", "property line"},
+        {"t = 'SUMMARY:%s' % title\n", "SUMMARY:%s", "property line"},
+        {"t = 'DTSTART;VALUE=DATE:%s\\n' % d\n", "DTSTART;VALUE=DATE:%s\n", "property line"},
+        {"t = 'BEGIN:VEVENT\\nUID:%s\\nSUMMARY:%s\\nEND:VEVENT\\n' % (u, s)\n",
+         "BEGIN:VEVENT\nUID:%s\nSUMMARY:%s\nEND:VEVENT\n", "property line"},
+        {"t = 'Content-Type: %s' % kind\n", "Content-Type: %s", "property line"},
+        {"t = 'X-Mailer: %s\\r\\n' % app\n", "X-Mailer: %s\r\n", "property line"},
+        {"ua = 'photos/%s (Python %s on %s)' % (v, p, o)\n", "photos/%s (Python %s on %s)", "product token"},
+        {"ua = 'Mozilla/5.0 (X11; Linux) Gecko/20100101'\n", "Mozilla/5.0 (X11; Linux) Gecko/20100101", "product token"},
+        // keywords and calls
+        {"soup.find('div', id='Main content')\n", "Main content", "internal name keyword id"},
+        {"soup.find_all('p', class_='Lead text')\n", "Lead text", "internal name keyword class_"},
+        {"warnings.filterwarnings('ignore', message='The default will change')\n", "The default will change",
+         "warning filter pattern of filterwarnings"},
+        {"warnings.filterwarnings('ignore', 'Using or importing the ABCs', DeprecationWarning)\n",
+         "Using or importing the ABCs", "warning filter pattern of filterwarnings"},
+        {"warnings.filterwarnings('ignore', '', Warning, 'my module')\n", "my module",
+         "warning filter pattern of filterwarnings"},
+        {"warnings.simplefilter('ignore', module='Old stuff')\n", "Old stuff", "warning filter pattern of simplefilter"},
+        {"out.writeln('Total of the day')\n", "Total of the day", "content written by writeln"},
+        {"x = eval('Some value + 1')\n", "Some value + 1", "code run by eval"},
+        {"exec('Run it now', ns)\n", "Run it now", "code run by exec"},
+        {"c = compile('Some code here', 'My Module', 'exec')\n", "Some code here", "code run by compile"},
+        {"c = compile(src, 'My Module', 'exec')\n", "My Module", "source name or mode of compile"},
+        {"c = compile(src, filename='My Module', mode='exec')\n", "My Module", "source name or mode of compile"},
+        {"tk.eval('package require Tix')\n", "package require Tix", "code run by eval"},
+        {"r = re.compile('Some words %s' % w, re.I)\n", "Some words %s", ""},
+        {"w = builder.get_object('Main window')\n", "Main window", "look-up argument of get_object"},
+        // near misses: interface text
+        {"t = 'Welcome back,\\nplease sign in,\\nthen go on.'\n", "Welcome back,\nplease sign in,\nthen go on.", ""},
+        {"t = 'Saved to {}\\nSize: {}'\n", "Saved to {}\nSize: {}", ""},
+        {"t = 'First, pick one;\\nthen press Go.'\n", "First, pick one;\nthen press Go.", ""},
+        {"t = 'Error: %s' % e\n", "Error: %s", ""},
+        {"t = 'ERROR: %s' % e\n", "ERROR: %s", ""},
+        {"t = 'Name: %s' % n\n", "Name: %s", ""},
+        {"t = 'E-mail: %s' % n\n", "E-mail: %s", ""},
+        {"t = 'Save &As...'\n", "Save &As...", ""},
+        {"t = '&Open\\tCtrl+O'\n", "&Open\tCtrl+O", ""},
+        {"t = 'Find & Replace'\n", "Find & Replace", ""},
+        {"t = 'Search &Next'\n", "Search &Next", ""},
+        {"t = 'This is *very* important, really'\n", "This is *very* important, really", ""},
+        {"t = 'Fields marked * are required, (see help)'\n", "Fields marked * are required, (see help)", ""},
+        {"t = 'Use *bold*, *italic* or (plain) text'\n", "Use *bold*, *italic* or (plain) text", ""},
+        {"t = 'Yes/No'\n", "Yes/No", ""},
+        {"t = 'Open and/or save'\n", "Open and/or save", ""},
+        {"t = 'Page 1/2'\n", "Page 1/2", ""},
+        {"t = '# of files: %d' % n\n", "# of files: %d", ""},
+        {"t = 'Ending (see log);'\n", "Ending (see log);", ""},
+        {"t = 'Remove file(s);'\n", "Remove file(s);", ""},
+        {"t = 'Go -> back'\n", "Go -> back", ""},
+        {"t = '(let me know)'\n", "(let me know)", ""},
+        {"t = 'Price: $5 or more'\n", "Price: $5 or more", ""},
+        {"t = 'Click <a href=\"x\">here</a> to go <b>on</b> with it.'\n",
+         "Click <a href=\"x\">here</a> to go <b>on</b> with it.", ""},
+        {"t = 'The quick brown fox jumps'\n", "The quick brown fox jumps", ""},
+        {"t = 'Step 12345 of the plan'\n", "Step 12345 of the plan", ""},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(DataUse, TextsTheRuleLeavesToTheInterface) {
+    const Case cases[] = {
+        // getattr's default is shown when the attribute is missing
+        {"x = getattr(o, n, 'No value')\n", "No value", ""},
+        {"x = getattr(o, n, 'No value %s' % k)\n", "No value %s", ""},
+        // a bracketed text with a blank is a link or a label, not a section header
+        {"t = ' [Click to Go]'\n", " [Click to Go]", ""},
+        {"t = '[main window]'\n", "[main window]", ""},
+        // a stream parameter that defaults to the console
+        {"def dump(items, out=sys.stdout):\n    print('Items so far', file=out)\n", "Items so far", ""},
+        {"def dump(items, out=sys.stderr):\n    out.write('Items so far\\n')\n", "Items so far\n", ""},
+        {"def dump(items, *, out=sys.__stdout__):\n    out.write('Items so far\\n')\n", "Items so far\n", ""},
+        {"def dump(items, out=stdout):\n    def line():\n        out.write('Items so far\\n')\n", "Items so far\n", ""},
+        // ... and one that does not
+        {"def dump(items, out=None):\n    out.write('Items so far\\n')\n", "Items so far\n", "content written by write"},
+        {"def dump(items, out):\n    print('Items so far', file=out)\n", "Items so far", "content written by print(file=...)"},
+        {"def dump(items, out=sys.stdout):\n    def inner(out):\n        out.write('Items so far')\n", "Items so far",
+         "content written by write"},
+        {"def dump(items, out=my.stdout):\n    out.write('Items so far')\n", "Items so far", "content written by write"},
     };
     for (const Case& c : cases) check(c);
 }
