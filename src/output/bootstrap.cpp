@@ -1,10 +1,13 @@
 // The gettext bootstrap block written into every generated module: fixed line groups, each
 // emitted only when the module lacks it, closed under the pieces that the emitted lines read.
 #include <array>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "output/output.hpp"
+#include "output/rewrite.hpp"
 #include "output/source_lines.hpp"
 #include "pyast/pyast.hpp"
 #include "scanner/scanner.hpp"
@@ -115,7 +118,16 @@ void close_over_reads(Pieces& p) {
     if (p.resolver) p.normaliser = true;
 }
 
-std::string render(const Pieces& p, std::size_t package_depth) {
+// The names the rendered pieces bind for certain by the block's end.
+std::set<std::string, std::less<>> bound_by(const Pieces& p) {
+    std::set<std::string, std::less<>> bound;
+    if (p.translation) bound.emplace("_translation");
+    if (p.underscore) bound.emplace("_");
+    if (p.plural) bound.emplace("_n");
+    return bound;
+}
+
+std::string render(const Pieces& p, std::size_t package_depth, const CallAliases& aliases) {
     std::string out;
     auto add = [&out](std::string_view line) {
         out += line;
@@ -136,6 +148,7 @@ std::string render(const Pieces& p, std::size_t package_depth) {
         add(kLineUnderscore);
     }
     if (p.plural) add(kPluralBindingLine);
+    out += alias_binding_lines(aliases, bound_by(p));
     // Joined with "\n", trailing white space trimmed, then one empty line.
     std::string_view trimmed = text::rstrip(out);
     std::string result(trimmed);
@@ -245,7 +258,7 @@ bool has_gettext_underscore_binding(const pyast::Module& tree) {
 std::string gettext_bootstrap(bool needs_plural, std::size_t package_depth) {
     Pieces all;
     all.plural = needs_plural;
-    return render(all, package_depth);
+    return render(all, package_depth, {});
 }
 
 std::string gettext_bootstrap_for_text(std::string_view source_text, bool needs_plural,
@@ -255,6 +268,40 @@ std::string gettext_bootstrap_for_text(std::string_view source_text, bool needs_
         parsed.emplace(pyast::parse_module(normalise_line_ends(source_text)));
     } catch (const pyast::SyntaxError&) {
         return gettext_bootstrap(needs_plural, package_depth);
+    }
+    return bootstrap_for_tree(&*parsed, needs_plural, package_depth, {});
+}
+
+std::string alias_binding_lines(const CallAliases& aliases, const std::set<std::string, std::less<>>& bound) {
+    std::string out;
+    auto bind = [&](const std::string& alias, std::string_view plain, std::string_view method,
+                    std::string_view params, bool throwaway) {
+        if (alias.empty()) return;
+        if (bound.count(plain)) {
+            out += alias + " = " + std::string(plain) + "\n";
+            return;
+        }
+        for (std::string_view translation : {"_translation", "_lingwell_translation"}) {
+            if (throwaway && bound.count(translation)) {
+                out += alias + " = " + std::string(translation) + "." + std::string(method) + "\n";
+                return;
+            }
+        }
+        // The module binds the name itself, later than the block runs: look it up per call.
+        out += "def " + alias + "(" + std::string(params) + "):\n return " + std::string(plain) + "(" +
+               std::string(params) + ")\n";
+    };
+    bind(aliases.gettext, "_", "gettext", "message", aliases.gettext_throwaway);
+    bind(aliases.ngettext, "_n", "ngettext", "singular, plural, n", aliases.ngettext_throwaway);
+    return out;
+}
+
+std::string bootstrap_for_tree(const pyast::Module* parsed, bool needs_plural, std::size_t package_depth,
+                               const CallAliases& aliases) {
+    if (parsed == nullptr) {
+        Pieces all;
+        all.plural = needs_plural;
+        return render(all, package_depth, aliases);
     }
     // One walk answers every presence check.
     bool has_normaliser = false, has_resolver = false, has_locale_dir = false, has_lang = false,
@@ -313,8 +360,13 @@ std::string gettext_bootstrap_for_text(std::string_view source_text, bool needs_
     p.underscore = !has_underscore;
     p.plural = needs_plural && !has_plural;
     p.fallback = installs || (calls_builtin_underscore && !binds_underscore && !has_underscore);
+    // An alias of a name the module overwrites with a throw-away value reads the block's own
+    // translation.
+    if ((!aliases.gettext.empty() && aliases.gettext_throwaway && !p.underscore) ||
+        (!aliases.ngettext.empty() && aliases.ngettext_throwaway && !p.plural))
+        p.translation = true;
     close_over_reads(p);
-    return render(p, package_depth);
+    return render(p, package_depth, aliases);
 }
 
 }  // namespace lingwell::output

@@ -2,12 +2,15 @@
 // (after `from __future__` imports, a docstring, a shebang and coding lines), never twice.
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "output/output.hpp"
+#include "output/rewrite.hpp"
+#include "output/scoping.hpp"
 #include "output/source_lines.hpp"
 #include "pyast/pyast.hpp"
 #include "text/regex.hpp"
@@ -52,29 +55,6 @@ std::optional<std::pair<std::size_t, std::size_t>> find_marked_block(std::string
         start = lf + 1;
     }
     return std::nullopt;
-}
-
-bool holds_line(std::string_view text, std::string_view line) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t lf = text.find('\n', start);
-        std::string_view piece = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-        if (text::rstrip(piece) == line) return true;
-        if (lf == std::string_view::npos) break;
-        start = lf + 1;
-    }
-    return false;
-}
-
-bool holds_line_starting(std::string_view text, std::string_view prefix) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        if (text.substr(start, prefix.size()) == prefix) return true;
-        std::size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos) break;
-        start = lf + 1;
-    }
-    return false;
 }
 
 const text::Regex& coding_comment() {
@@ -168,27 +148,62 @@ std::size_t bootstrap_insert_offset(std::string_view source_text) {
 }
 
 std::string insert_gettext_bootstrap(std::string_view source_text, std::string_view bootstrap) {
+    return insert_bootstrap(source_text, bootstrap, holds_line(bootstrap, kPluralBindingLine), {});
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> marked_block_lines(std::string_view text) {
+    auto block = find_marked_block(text);
+    if (!block) return std::nullopt;
+    auto line_of = [&text](std::size_t offset) {
+        return static_cast<std::int64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n')) + 1;
+    };
+    return std::make_pair(line_of(block->first), line_of(block->second));
+}
+
+std::string insert_bootstrap(std::string_view source_text, std::string_view bootstrap, bool needs_plural,
+                             const CallAliases& aliases, Insertion* inserted) {
     if (auto block = find_marked_block(source_text)) {
-        // The existing block stays as it is, but plural calls spliced in now need `_n`.
+        // The existing block stays as it is; what the calls spliced in now need is added at its
+        // end, reading only what the block binds for certain by then.
         auto [begin, end] = *block;
-        std::string_view inside = source_text.substr(begin, end - begin);
-        if (holds_line(bootstrap, kPluralBindingLine) && !holds_line_starting(inside, "_n = ")) {
-            std::string out(source_text.substr(0, end));
-            // An older block names its translation `_lingwell_translation`; `_n` must read that.
-            if (!holds_line_starting(inside, "_translation = ") && holds_line_starting(inside, "_lingwell_translation = "))
-                out += "_n = _lingwell_translation.ngettext";
-            else
-                out += kPluralBindingLine;
-            out += '\n';
-            out += source_text.substr(end);
-            return out;
+        std::size_t body = source_text.find('\n', begin);
+        body = body == std::string_view::npos || body + 1 > end ? end : body + 1;
+        std::set<std::string, std::less<>> bound;
+        try {
+            pyast::Module tree = pyast::parse_module(normalise_line_ends(source_text.substr(body, end - body)));
+            bound = surely_bound_names(tree.root().list("body"));
+        } catch (const pyast::SyntaxError&) {
+        } catch (const pyast::ValueError&) {
         }
-        return std::string(source_text);
+        std::string add;
+        if (needs_plural && !bound.count("_n")) {
+            if (bound.count("_translation"))
+                add += kPluralBindingLine;
+            else if (bound.count("_lingwell_translation"))
+                add += "_n = _lingwell_translation.ngettext";
+            else
+                add += kPluralBindingAnyBlock;
+            add += '\n';
+            bound.emplace("_n");
+        }
+        CallAliases missing = aliases;
+        if (bound.count(missing.gettext)) missing.gettext.clear();
+        if (bound.count(missing.ngettext)) missing.ngettext.clear();
+        add += alias_binding_lines(missing, bound);
+        if (add.empty()) return std::string(source_text);
+        if (inserted) *inserted = Insertion{end, add};
+        std::string out(source_text.substr(0, end));
+        out += add;
+        out += source_text.substr(end);
+        return out;
     }
     std::size_t offset = bootstrap_insert_offset(source_text);
     std::string out(source_text.substr(0, offset));
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    out += marked_gettext_bootstrap(bootstrap);
+    std::string block;
+    if (!out.empty() && out.back() != '\n') block += '\n';
+    block += marked_gettext_bootstrap(bootstrap);
+    if (inserted) *inserted = Insertion{offset, block};
+    out += block;
     out += source_text.substr(offset);
     return out;
 }

@@ -2,12 +2,16 @@
 // literals' spans, then the bootstrap block that the module's original text called for.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "output/output.hpp"
+#include "output/rewrite.hpp"
+#include "output/scoping.hpp"
 #include "output/source_lines.hpp"
+#include "pyast/pyast.hpp"
 
 namespace lingwell::output {
 namespace {
@@ -64,6 +68,20 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
         out += std::to_string(ids[i]);
     }
     return out;
+}
+
+// The first of base, base_2, base_3, ... that nothing in the module binds outside its marked
+// block (an older block may bind it already; it is then used again).
+std::string unbound_alias(std::string_view base, const TranslationScopes& scopes,
+                          const std::optional<std::pair<std::int64_t, std::int64_t>>& block) {
+    for (int i = 1;; ++i) {
+        std::string name(base);
+        if (i > 1) name += "_" + std::to_string(i);
+        bool free = true;
+        for (std::int64_t line : scopes.binding_lines(name))
+            free = free && block && line > block->first && line < block->second;
+        if (free) return name;
+    }
 }
 
 }  // namespace
@@ -129,16 +147,57 @@ std::string apply_replacements_to_text(std::string_view source_text,
 
     bool needs_plural = std::any_of(enabled.begin(), enabled.end(),
                                     [](const StringFinding* f) { return f->is_plural; });
-    std::string bootstrap = gettext_bootstrap_for_text(source_text, needs_plural,
-                                                       package_depth_of(enabled.front()->file_path));
+    auto code_of = [](const StringFinding& f) -> const std::string& {
+        return (f.is_plural && !f.plural_replacement.empty()) ? f.plural_replacement : f.replacement;
+    };
+
+    // Where a call of `_` or `_n` would not reach the block's binding (the function binds the
+    // name itself, or the module overwrites it), the call goes through an alias instead.
+    std::optional<pyast::Module> tree;
+    try {
+        tree.emplace(pyast::parse_module(normalise_line_ends(source_text)));
+    } catch (const pyast::SyntaxError&) {
+    }
+    std::vector<std::string> codes;
+    codes.reserve(splices.size());
+    for (const Splice& sp : splices) codes.push_back(code_of(*sp.finding));
+    CallAliases aliases;
+    bool module_globals = false;
+    if (tree) {
+        const TranslationScopes scopes(*tree);
+        module_globals = scopes.declares_module_globals();
+        std::vector<std::pair<bool, bool>> hidden(splices.size());
+        bool any_gettext = false, any_ngettext = false;
+        for (std::size_t i = 0; i < splices.size(); ++i) {
+            const StringFinding& f = *splices[i].finding;
+            const SourcePos pos{f.line, f.col};
+            hidden[i].first = codes[i].find("_(") != std::string::npos && scopes.needs_alias(CallName::Gettext, pos);
+            hidden[i].second = codes[i].find("_n(") != std::string::npos && scopes.needs_alias(CallName::Ngettext, pos);
+            any_gettext = any_gettext || hidden[i].first;
+            any_ngettext = any_ngettext || hidden[i].second;
+        }
+        if (any_gettext || any_ngettext) {
+            const auto block = marked_block_lines(source_text);
+            if (any_gettext) aliases.gettext = unbound_alias("_lingwell_gettext", scopes, block);
+            if (any_ngettext) aliases.ngettext = unbound_alias("_lingwell_ngettext", scopes, block);
+            aliases.gettext_throwaway = scopes.rebound_as_throwaway(CallName::Gettext);
+            aliases.ngettext_throwaway = scopes.rebound_as_throwaway(CallName::Ngettext);
+            for (std::size_t i = 0; i < splices.size(); ++i)
+                if (hidden[i].first || hidden[i].second)
+                    codes[i] = rename_translation_calls(codes[i], hidden[i].first ? aliases.gettext : "",
+                                                        hidden[i].second ? aliases.ngettext : "");
+        }
+    }
+    std::string bootstrap = bootstrap_for_tree(tree ? &*tree : nullptr, needs_plural,
+                                               package_depth_of(enabled.front()->file_path), aliases);
 
     std::string out;
     out.reserve(source_text.size() + 64 * splices.size());
     std::size_t pos = 0;
-    for (const Splice& sp : splices) {
+    for (std::size_t i = 0; i < splices.size(); ++i) {
+        const Splice& sp = splices[i];
         out += source_text.substr(pos, sp.start - pos);
-        const StringFinding& f = *sp.finding;
-        const std::string& code = (f.is_plural && !f.plural_replacement.empty()) ? f.plural_replacement : f.replacement;
+        const std::string& code = codes[i];
         // A literal may stand flush against a keyword or name (`else'b'`, `'a'if c`); the
         // replacement code must not merge with it into another token.
         if (!out.empty() && !code.empty() && is_name_byte(out.back()) && is_name_byte(code.front())) out += ' ';
@@ -148,7 +207,18 @@ std::string apply_replacements_to_text(std::string_view source_text,
             out += ' ';
     }
     out += source_text.substr(pos);
-    return insert_gettext_bootstrap(out, bootstrap);
+    Insertion inserted;
+    out = insert_bootstrap(out, bootstrap, holds_line(bootstrap, kPluralBindingLine), aliases, &inserted);
+    if (module_globals) {
+        // The block and the calls now bind and read these names before any module-level
+        // `global` statement naming them, which CPython refuses.
+        auto names = identifier_words(inserted.text);
+        names.insert({"_", "_n"});
+        if (!aliases.gettext.empty()) names.insert(aliases.gettext);
+        if (!aliases.ngettext.empty()) names.insert(aliases.ngettext);
+        out = drop_module_global_names(out, names);
+    }
+    return out;
 }
 
 }  // namespace lingwell::output

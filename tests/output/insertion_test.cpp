@@ -13,6 +13,9 @@ using namespace lingwell::output;
 namespace {
 
 const std::string kBlock = "import gettext\nimport locale\nimport os\nimport sys\n\n";
+const std::string kAnyTranslationPlural =
+    "_n = getattr(globals().get('_translation', globals().get('_lingwell_translation')), 'ngettext', None) "
+    "or __import__('gettext').NullTranslations().ngettext";
 const std::string kMarked = std::string(BOOTSTRAP_BEGIN_MARKER) +
                             "\nimport gettext\nimport locale\nimport os\nimport sys\n" +
                             std::string(BOOTSTRAP_END_MARKER) + "\n\n";
@@ -142,10 +145,14 @@ TEST(BootstrapInsertion, ExistingBlockIsKeptAndOnlyGainsThePluralBinding) {
     const std::string plural_block = gettext_bootstrap(true);
     const std::string single_block = gettext_bootstrap(false);
     EXPECT_EQ(insert_gettext_bootstrap(with_block, single_block), with_block);
-    const std::string gained = "x = 1\n" + b + "\nimport gettext\n_ = t.gettext\n_n = _translation.ngettext\n" + e +
+    // The block binds neither translation name: its `_n` takes whichever exists when it runs.
+    const std::string gained = "x = 1\n" + b + "\nimport gettext\n_ = t.gettext\n" + kAnyTranslationPlural + "\n" + e +
                                "\n\ny = 2\n";
     EXPECT_EQ(insert_gettext_bootstrap(with_block, plural_block), gained);
     EXPECT_EQ(insert_gettext_bootstrap(gained, plural_block), gained);
+    const std::string plain = "x = 1\n" + b + "\n_translation = t\n" + e + "\n";
+    EXPECT_EQ(insert_gettext_bootstrap(plain, plural_block),
+              "x = 1\n" + b + "\n_translation = t\n_n = _translation.ngettext\n" + e + "\n");
     // A block that names its translation `_lingwell_translation` gains a `_n` that reads it.
     const std::string older = b + "\n_lingwell_translation = gettext.NullTranslations()\n"
                                   "_ = _lingwell_translation.gettext\n" + e + "\n\n";
@@ -154,6 +161,35 @@ TEST(BootstrapInsertion, ExistingBlockIsKeptAndOnlyGainsThePluralBinding) {
                                      e + "\n\n";
     EXPECT_EQ(insert_gettext_bootstrap(older, plural_block), older_gained);
     EXPECT_EQ(insert_gettext_bootstrap(older_gained, plural_block), older_gained);
+    // `_n` reads only a translation that the block binds for certain by its end.
+    struct Case {
+        const char* name;
+        std::string bindings;
+        std::string plural_line;
+    };
+    const Case cases[] = {
+        {"inside an if", "if t:\n    _lingwell_translation = t\n", kAnyTranslationPlural},
+        {"inside both arms of an if", "if t:\n    _lingwell_translation = t\nelse:\n    _lingwell_translation = u\n",
+         "_n = _lingwell_translation.ngettext"},
+        {"annotated", "_lingwell_translation: T = t\n", "_n = _lingwell_translation.ngettext"},
+        {"tuple target", "_lingwell_translation, x = t, 1\n", "_n = _lingwell_translation.ngettext"},
+        {"starred target", "*_lingwell_translation, = [t]\n", "_n = _lingwell_translation.ngettext"},
+        {"annotation alone binds nothing", "_translation: T\n_lingwell_translation = t\n",
+         "_n = _lingwell_translation.ngettext"},
+        {"annotations alone", "_translation: T\n_lingwell_translation: T\n", kAnyTranslationPlural},
+        {"deleted again", "_translation = t\ndel _translation\n", kAnyTranslationPlural},
+        {"in a try and its handler", "try:\n    _translation = t\nexcept E:\n    _translation = u\n",
+         "_n = _translation.ngettext"},
+        {"in a try only", "try:\n    _translation = t\nexcept E:\n    pass\n", kAnyTranslationPlural},
+        {"a block that does not parse", "if t\n", kAnyTranslationPlural},
+        {"_n bound already", "_n = t.ngettext\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string block = b + "\n" + c.bindings + e + "\n";
+        const std::string added = c.plural_line.empty() ? "" : c.plural_line + "\n";
+        EXPECT_EQ(insert_gettext_bootstrap(block, plural_block), b + "\n" + c.bindings + added + e + "\n");
+    }
     // A begin marker alone is no block: a new one is inserted.
     const std::string half = b + "\nx = 1\n";
     EXPECT_EQ(insert_gettext_bootstrap(half, kBlock), kMarked + half);

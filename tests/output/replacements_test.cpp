@@ -2,10 +2,15 @@
 // original text calls for, and spans that must not be spliced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "catalogs/catalogs.hpp"
 #include "output/output.hpp"
+#include "scanner/scanner.hpp"
+#include "test_support.hpp"
 
 using namespace lingwell::output;
 using lingwell::StringFinding;
@@ -189,6 +194,145 @@ TEST(ApplyReplacements, UnusableSpansFailNamingFileAndFindings) {
     // Touching spans and an empty span at the end of another are fine.
     EXPECT_NO_THROW(apply_replacements_to_text(source, {finding(1, 1, 4, 1, 6, "A"), finding(2, 1, 6, 1, 8, "B"),
                                                         finding(3, 1, 8, 1, 8, "C")}));
+}
+
+// Modules run by CPython after Apply, every finding enabled but those of an older marked block
+// (a plural proposal taken as the plural form): each prints only its literals, so in English the output is the original's and
+// with the pseudo language every line is "[~line~]".
+struct RunCase {
+    const char* name;
+    std::string source;
+};
+
+std::string pseudo(const std::string& text) { return "[~" + text + "~]"; }
+
+std::string pseudo_lines(const std::string& output) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t lf = output.find('\n', start);
+        if (lf == std::string::npos) lf = output.size();
+        out += pseudo(output.substr(start, lf - start)) + "\n";
+        start = lf + 1;
+    }
+    return out;
+}
+
+void expect_runs_translated(const std::vector<RunCase>& cases) {
+    namespace fs = std::filesystem;
+    using lingwell::testing::quoted;
+    using lingwell::testing::run;
+    std::vector<std::string> pythons;
+    if (std::string p38 = lingwell::testing::python38(); !p38.empty()) pythons.push_back(p38);
+    if (lingwell::testing::python_runs("python3")) pythons.push_back("python3");
+    if (pythons.empty()) GTEST_SKIP() << "no CPython";
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        lingwell::testing::TempDir tmp;
+        const fs::path original = tmp.path() / "src" / "m.py";
+        lingwell::testing::write_file(original, c.source);
+        auto scan = lingwell::scanner::scan_python_file(original, original.parent_path());
+        ASSERT_FALSE(scan.findings.empty());
+        const std::size_t block_end = c.source.find(BOOTSTRAP_END_MARKER);
+        const auto block_lines = block_end == std::string::npos
+                                     ? 0
+                                     : std::count(c.source.begin(), c.source.begin() + static_cast<long>(block_end), '\n');
+        lingwell::Language xx{"xx", "Pseudo"};
+        for (StringFinding& f : scan.findings) {
+            f.enabled = f.line > block_lines;
+            f.is_plural = !f.plural_replacement.empty();
+            xx.translations.insert_or_assign(f.text, pseudo(f.text));
+            if (f.is_plural)
+                xx.plural_translations.insert_or_assign(f.text, std::vector<std::string>{pseudo(f.text), pseudo(f.plural_text)});
+        }
+        const std::string generated = apply_replacements_to_text(scan.source_text, scan.findings);
+        const fs::path out = tmp.path() / "out";
+        lingwell::testing::write_file(out / "m.py", generated);
+        lingwell::catalogs::write_mo(out / "locale" / "xx" / "LC_MESSAGES" / "messages.mo",
+                                     lingwell::catalogs::catalog_for_language(
+                                         xx, lingwell::catalogs::unique_enabled_strings(scan.findings),
+                                         lingwell::catalogs::unique_plural_pairs(scan.findings)));
+        const std::string env = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LINGWELL_LANG LANG=C.UTF-8 "
+                                "PYTHONDONTWRITEBYTECODE=1 ";
+        for (const std::string& python : pythons) {
+            SCOPED_TRACE(python);
+            auto before = run(env + python + " " + quoted(original) + " 2>&1");
+            ASSERT_EQ(before.status, 0) << before.output;
+            auto english = run(env + python + " " + quoted(out / "m.py") + " 2>&1");
+            EXPECT_EQ(english.status, 0) << generated;
+            EXPECT_EQ(english.output, before.output) << generated;
+            auto translated = run(env + "LINGWELL_LANG=xx " + python + " " + quoted(out / "m.py") + " 2>&1");
+            EXPECT_EQ(translated.status, 0) << generated;
+            EXPECT_EQ(translated.output, pseudo_lines(before.output)) << generated;
+        }
+    }
+}
+
+TEST(ApplyReplacements, CallsReachTheTranslationWhereTheNameIsHidden) {
+    expect_runs_translated({
+        {"tuple unpacked into _", "def read(line):\n    _, _, zipcode = line.split('/', 2)\n"
+                                  "    print('Zip code read')\n    return zipcode\n\nread('a/b/c')\n"},
+        {"for i, _ in enumerate", "def rows():\n    for i, _ in enumerate('ab'):\n        print('Row done')\n\nrows()\n"},
+        {"with ... as _", "def opened():\n    with open(__file__) as _:\n        print('File opened')\n\nopened()\n"},
+        {"except ... as _", "def recover():\n    try:\n        raise ValueError()\n    except ValueError as _:\n"
+                            "        pass\n    print('Recovered from it')\n\nrecover()\n"},
+        {"parameter named _", "def shown(_):\n    print('Parameter hides it')\n\nshown(1)\n"},
+        {"keyword-only and star parameters", "def shown(*_, **kw):\n    print('Star parameter hides it')\n\nshown(1)\n"},
+        {"import ... as _", "def imported():\n    import os as _\n    print('Module imported here')\n\nimported()\n"},
+        {"walrus", "def walrus():\n    if (_ := 3):\n        print('Walrus has bound it')\n\nwalrus()\n"},
+        {"walrus in a comprehension binds in the function",
+         "def walrus():\n    [(_ := x) for x in range(2)]\n    print('Comprehension walrus')\n\nwalrus()\n"},
+        {"del _", "def deleted():\n    print('Deleted further down')\n    if False:\n        del _\n\ndeleted()\n"},
+        {"bare annotation", "def annotated():\n    _: int\n    print('Annotated only here')\n\nannotated()\n"},
+        {"closure over the function's _", "def outer():\n    for _ in range(1):\n        pass\n"
+                                          "    def inner():\n        print('Inner sees the loop')\n    inner()\n\nouter()\n"},
+        {"nonlocal _", "def outer():\n    _ = None\n    def inner():\n        nonlocal _\n"
+                       "        print('Nonlocal text here')\n    inner()\n\nouter()\n"},
+        {"class body binding _", "class Kind:\n    _ = 5\n    label = 'Class label text'\n\n"
+                                 "    def show(self):\n        print('Method text here')\n\nprint(Kind.label)\nKind().show()\n"},
+        {"class in a function", "def make():\n    class Kind:\n        for _ in range(1):\n            pass\n"
+                                "        label = 'Nested class label'\n    print(Kind.label)\n\nmake()\n"},
+        {"method named _", "class Kind:\n    def _(self):\n        pass\n    title = 'Method came first'\n\nprint(Kind.title)\n"},
+        {"comprehension target", "print([('Comprehension text', _)[0] for _ in range(1)][0])\n"},
+        {"lambda parameter", "print((lambda _: 'Lambda text here')(0))\n"},
+        {"global _ rebound in a function", "def loop():\n    global _\n    for _ in range(2):\n        pass\n\n"
+                                           "def later():\n    print('After the global loop')\n\nloop()\nlater()\n"},
+        {"module-level loop over _", "for _ in range(2):\n    pass\nprint('After the module loop')\n"},
+        {"module-level unpacking into _", "_, b = 1, 2\n\ndef show():\n    print('After the unpacking')\n\nshow()\n"},
+        {"f-string field reading the local _", "def fields():\n    for _ in ['x']:\n        print(f'Field {_} here')\n\nfields()\n"},
+        {"plural with _n hidden", "def copied():\n    count = 1\n    for _n in range(1):\n        pass\n"
+                                  "    print(f'Copied {count} file')\n\ncopied()\n"},
+        {"plural with _ and _n hidden", "def copied(_, _n):\n    count = 1\n    print(f'Copied {count} file')\n"
+                                        "    print('Done with it')\n\ncopied(1, 2)\n"},
+        {"alias name taken by the module", "_lingwell_gettext = 'mine'\n\ndef read():\n    for _ in range(1):\n"
+                                           "        print('Name already taken')\n\nread()\n"},
+        {"module-level global _", "global _\nprint('Declared global here')\n"},
+        {"module-level global of a block name", "global os, value\nimport os\nvalue = 1\nprint('Declared global os')\n"},
+    });
+}
+
+// A module that already holds a marked block from an earlier run, without the alias or `_n`:
+// the block gains what the new calls need and works whatever form its bindings take.
+TEST(ApplyReplacements, OlderBlocksGainWorkingBindings) {
+    const std::string b(BOOTSTRAP_BEGIN_MARKER), e(BOOTSTRAP_END_MARKER);
+    const std::string head = b + "\nimport gettext\nimport os\n_locale_dir = os.path.join(os.path.dirname(__file__), "
+                                 "'locale')\n_languages = [os.environ['LINGWELL_LANG']] if "
+                                 "os.environ.get('LINGWELL_LANG') else None\n";
+    const std::string open = "gettext.translation('messages', localedir=_locale_dir, languages=_languages, fallback=True)";
+    const std::string body = "\ndef read():\n    count = 1\n    for _ in range(1):\n        print('Read in a loop')\n"
+                             "    print(f'Copied {count} file')\n\nread()\nprint('At module level')\n";
+    expect_runs_translated({
+        {"plain binding", head + "_lingwell_translation = " + open + "\n_ = _lingwell_translation.gettext\n" + e + "\n" + body},
+        {"binding inside an if", head + "if True:\n    _lingwell_translation = " + open +
+                                     "\n_ = _lingwell_translation.gettext\n" + e + "\n" + body},
+        {"annotated binding", head + "_lingwell_translation: object = " + open + "\n_ = _lingwell_translation.gettext\n" +
+                                  e + "\n" + body},
+        {"tuple target", head + "_lingwell_translation, _x = " + open + ", 1\n_ = _lingwell_translation.gettext\n" + e +
+                             "\n" + body},
+        {"bare annotation beside the binding", head + "_translation: object\n_lingwell_translation = " + open +
+                                                   "\n_ = _lingwell_translation.gettext\n" + e + "\n" + body},
+        {"the new name", head + "_translation = " + open + "\n_ = _translation.gettext\n" + e + "\n" + body},
+    });
 }
 
 }  // namespace
