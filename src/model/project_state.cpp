@@ -5,14 +5,25 @@
 #include <ctime>
 #include <system_error>
 
+#include "app/i18n.hpp"
 #include "app/names.hpp"
 #include "model/cache_codec.hpp"
 #include "model/records_json.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
+#include "text/format.hpp"
 #include "text/utf8.hpp"
 
 namespace lingwell {
+
+std::uint64_t content_hash(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
 
 namespace {
 
@@ -88,11 +99,7 @@ std::filesystem::path earlier_cache_path(const std::filesystem::path& root) {
 }
 
 std::string fnv1a_hex(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
+    std::uint64_t h = content_hash(text);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out(16, '0');
     for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 0xF];
@@ -198,10 +205,87 @@ json::Value ProjectState::to_cache_json() const {
 
 std::string ProjectState::cache_text() const { return cache_codec::write(*this); }
 
+namespace {
+
+// FNV-1a over the bytes a text file holds once `text` is written: each "\n" as CR LF on
+// Windows, as the atomic writer puts it, so the stamp of a save needs no second read.
+std::uint64_t hash_as_written(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+#ifdef _WIN32
+        if (c == '\n') {
+            h ^= static_cast<unsigned char>('\r');
+            h *= 1099511628211ull;
+        }
+#endif
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+
+// Size and time of the file as it is now; a stamp that is not `present` when it is missing.
+CacheStamp stat_stamp(const std::filesystem::path& path) {
+    std::error_code ec;
+    CacheStamp stamp;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return stamp;
+    const auto mtime = std::filesystem::last_write_time(path, ec);
+    if (ec) return stamp;
+    stamp.present = true;
+    stamp.size = size;
+    stamp.mtime = mtime;
+    return stamp;
+}
+
+}  // namespace
+
+void ProjectState::remember_cache_on_disk() const {
+    const auto path = project_path();
+    if (!path) return;
+    CacheStamp stamp = stat_stamp(*path);
+    if (stamp.present) {
+        try {
+            stamp.hash = content_hash(platform::read_file(*path));
+        } catch (const Error&) {
+            stamp = CacheStamp{};  // unreadable now: the next look decides
+        }
+    }
+    cache_stamp = stamp;
+}
+
+bool ProjectState::cache_changed_on_disk() const {
+    if (!cache_stamp) return false;
+    const auto path = project_path();
+    if (!path) return false;
+    CacheStamp now = stat_stamp(*path);
+    if (!now.present) return false;
+    if (cache_stamp->present && now.size == cache_stamp->size && now.mtime == cache_stamp->mtime) return false;
+    try {
+        now.hash = content_hash(platform::read_file(*path));
+    } catch (const Error&) {
+        return true;  // it is there and cannot be read: replacing it could lose what it holds
+    }
+    if (!cache_stamp->present || now.hash != cache_stamp->hash) return true;
+    cache_stamp = now;  // the same bytes written again: nothing to lose
+    return false;
+}
+
 void ProjectState::save() const {
     const auto path = project_path();
     if (!path) return;
-    platform::write_text_atomic(*path, cache_text());
+    if (cache_changed_on_disk())
+        throw CacheChangedError(text::format_named(_("The review cache {path} was changed by another Lingwell window or "
+                                                     "program since this one loaded or saved it. Nothing was saved, so "
+                                                     "that its changes are not lost."),
+                                                   {{"path", path_to_utf8(*path)}}),
+                                *path);
+    const std::string text = cache_text();
+    platform::write_text_atomic(*path, text);
+    CacheStamp stamp = stat_stamp(*path);
+    stamp.hash = hash_as_written(text);
+    cache_stamp = stamp;
 }
 
 void ProjectState::load_cache_json(const json::Value& cache) {
@@ -256,7 +340,11 @@ bool ProjectState::load_for_root(const std::filesystem::path& root, bool single_
     single_file_mode = single_file;
     const auto path = existing_cache_path();
     if (!path) return false;
+    // Taken before the read: a write in between leaves a time that differs, and the hash of
+    // what was read then decides.
+    CacheStamp stamp = stat_stamp(*path);
     const std::string bytes = platform::read_file(*path);
+    stamp.hash = content_hash(bytes);
     try {
         if (!text::is_valid_utf8(bytes)) cache_fail("it is not valid UTF-8");
         if (const auto stored = cache_codec::stored_root_path(bytes); stored && !same_root(*stored, root))
@@ -277,6 +365,12 @@ bool ProjectState::load_for_root(const std::filesystem::path& root, bool single_
         }
         throw DamagedCacheError(what, *path, copy);
     }
+    // The stamp is of the file saves write: a cache read under an earlier key leaves
+    // project_path as it was (missing, or written since by another window).
+    if (*path == *project_path())
+        cache_stamp = stamp;
+    else
+        remember_cache_on_disk();
     return true;
 }
 

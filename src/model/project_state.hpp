@@ -3,6 +3,7 @@
 // output and backup folders derived from the root.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,17 @@
 #include "text/ordered_map.hpp"
 
 namespace lingwell {
+
+// The review cache file as a state last read or wrote it: whether it was there, its size and
+// modification time, and a hash of its bytes. A save compares the file with it, so that one
+// window never silently replaces what another window (or program) saved in the meantime.
+struct CacheStamp {
+    bool present = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type mtime{};
+    std::uint64_t hash = 0;  // FNV-1a of the bytes
+    bool operator==(const CacheStamp&) const = default;
+};
 
 class ProjectState {
 public:
@@ -41,8 +53,22 @@ public:
     // the first save moves the project to its new name and leaves the old file as it was.
     std::optional<std::filesystem::path> existing_cache_path() const;
 
-    // Writes the review cache atomically (a failed save keeps the previous file); nothing
-    // without a root. Throws lingwell::Error on failure.
+    // What project_path held when this state last read or wrote it; none while it never
+    // looked (a state built by hand), and then saves compare nothing.
+    mutable std::optional<CacheStamp> cache_stamp;
+
+    // Takes the review cache as it is on disk now (a missing file too) for the one this state
+    // knows: the next save replaces it without a question.
+    void remember_cache_on_disk() const;
+
+    // Whether another program wrote the review cache since cache_stamp was taken: the file is
+    // there now with other bytes (or was missing then). A file that is gone counts as no
+    // change, and so does a file touched with the same bytes. False without a stamp or root.
+    bool cache_changed_on_disk() const;
+
+    // Writes the review cache atomically (a failed save keeps the previous file) and stamps
+    // what it wrote; nothing without a root. Throws CacheChangedError, writing nothing, when
+    // cache_changed_on_disk(); lingwell::Error on any other failure.
     void save() const;
 
     // Sets root_path and single_file_mode, then fills files, findings, languages,
@@ -91,6 +117,18 @@ public:
     std::filesystem::path cache;
     std::filesystem::path copy;
 };
+
+// A save refused because another program changed the review cache since this state read or
+// wrote it; what() names the file.
+class CacheChangedError : public Error {
+public:
+    CacheChangedError(const std::string& what, std::filesystem::path cache) : Error(what), cache(std::move(cache)) {}
+    std::filesystem::path cache;
+};
+
+// FNV-1a (64 bit) of the bytes: the fingerprint of a file that the review cache's stamp and
+// the catalog stamps compare; fixed across runs and platforms.
+std::uint64_t content_hash(std::string_view bytes);
 
 // The error text of output_dir and backup_dir without a root.
 inline constexpr const char* NO_PROJECT_LOADED = "No project loaded.";

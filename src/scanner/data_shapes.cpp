@@ -35,14 +35,19 @@ std::string with_named_placeholders(std::string_view text) {
 // A run of six letters or digits that follow each other in the alphabet ("ABCDEF", "012345",
 // "абвгде"): no word is spelled so, and a table of characters looked up by position holds one.
 bool holds_character_table(std::string_view text) {
+    // `run` counts the code points since the last one that did not follow its predecessor;
+    // whether they are letters or digits is asked only of a run long enough to matter.
     std::size_t pos = 0, run = 0;
     char32_t prev = 0;
     while (pos < text.size()) {
-        const char32_t c = text::next_code_point(text, pos);
-        const bool alnum = text::is_alnum(c);
-        run = alnum && run > 0 && c == prev + 1 ? run + 1 : alnum ? 1 : 0;
-        if (run >= 6) return true;
+        const unsigned char byte = static_cast<unsigned char>(text[pos]);
+        const char32_t c = byte < 0x80 ? (++pos, byte) : text::next_code_point(text, pos);
+        run = run > 0 && c == prev + 1 ? run + 1 : 1;
         prev = c;
+        if (run < 6) continue;
+        bool alnum = true;
+        for (char32_t k = c - 5; alnum && k <= c; ++k) alnum = text::is_alnum(k);
+        if (alnum) return true;
     }
     return false;
 }
@@ -233,6 +238,8 @@ std::optional<std::string> data_shape_use(std::string_view text) {
     if (holds_generated_code_marker(text)) return std::string(_("generated-code marker"));
     if (holds_character_table(text)) return std::string(_("character table"));
     if (looks_like_product_tokens(text::strip(text))) return std::string(_("product token"));
+    // Every line shape needs a second line or one of these marks.
+    if (text.find_first_of("\n;:&*($") == std::string_view::npos) return std::nullopt;
     const std::string named = with_named_placeholders(text);
     const LineCounts c = count_lines(named);
     // The first line decides, or half the lines of a longer text, as for Python code.

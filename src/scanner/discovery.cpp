@@ -113,8 +113,27 @@ std::string relative_to_base(const fs::path& path, const fs::path& base, PathRul
     return out;
 }
 
+std::string shown_path_text(std::string_view path_text) {
+    std::string out;
+    out.reserve(path_text.size());
+    std::size_t pos = 0;
+    while (pos < path_text.size()) {
+        const std::size_t bad = text::first_invalid_utf8(path_text.substr(pos));
+        if (bad == std::string_view::npos) {
+            out.append(path_text.substr(pos));
+            break;
+        }
+        out.append(path_text.substr(pos, bad));
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(path_text[pos + bad]));
+        out += escape;
+        pos += bad + 1;
+    }
+    return out;
+}
+
 std::string read_source_text(const fs::path& path) {
-    const std::string shown = component_text(path);
+    const std::string shown = shown_path_text(component_text(path));
 #ifdef _WIN32
     std::FILE* file = ::_wfopen(path.c_str(), L"rb");
 #else
@@ -143,8 +162,9 @@ std::string read_source_text(const fs::path& path) {
     if (bad != std::string::npos) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(raw[bad]));
-        throw Error("'" + shown + "': 'utf-8' codec can't decode byte " + byte + " in position " +
-                    std::to_string(bad));
+        throw UndecodableSource("'" + shown + "': 'utf-8' codec can't decode byte " + byte + " in position " +
+                                std::to_string(bad),
+                                static_cast<unsigned char>(raw[bad]), bad);
     }
 
     // The byte-order mark is no character of the module.

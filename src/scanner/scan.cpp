@@ -1,6 +1,7 @@
 // The project scan and the wrapped-strings probe: read, parse and visit each source file; the
 // project scan spreads its files over worker threads and merges them back in discovery order.
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <barrier>
 #include <exception>
@@ -9,8 +10,11 @@
 #include <system_error>
 #include <thread>
 
+#include "app/i18n.hpp"
 #include "scanner/gettext_calls.hpp"
 #include "scanner/scanner.hpp"
+#include "text/format.hpp"
+#include "text/utf8.hpp"
 
 namespace lingwell::scanner {
 
@@ -54,19 +58,59 @@ struct Outcome {
     State state = State::Pending;
     FileScanResult file;
     std::exception_ptr failure;
+    std::string skip_reason;  // empty for a file passed over without a word (a syntax error)
 };
 
-Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only) {
+Outcome skipped(std::string reason) {
     Outcome out;
+    out.state = Outcome::State::Skipped;
+    out.skip_reason = std::move(reason);
+    return out;
+}
+
+Outcome failed(std::exception_ptr failure) {
+    Outcome out;
+    out.state = Outcome::State::Failed;
+    out.failure = std::move(failure);
+    return out;
+}
+
+// Out of memory says which file asked for it: "std::bad_alloc" alone leaves the user nothing
+// to act on.
+std::exception_ptr out_of_memory(const std::string& rel) {
+    return std::make_exception_ptr(Error(text::format_named(
+        _("{file}: there is not enough memory to scan this file."), {{"file", shown_path_text(rel)}})));
+}
+
+// In a folder scan a file that cannot be read as Python text is left out (the generated copy
+// takes it unchanged) and named once the scan is over; a single file that cannot be read so
+// fails the scan, since nothing else is there to work on.
+Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only, bool folder_mode) {
+    if (!text::is_valid_utf8(rel)) {
+        if (folder_mode) return skipped(_("its name is not valid UTF-8, so it cannot be stored in the review cache"));
+        return failed(std::make_exception_ptr(Error(text::format_named(
+            _("{file}: the name is not valid UTF-8, so it cannot be stored in the review cache."),
+            {{"file", shown_path_text(rel)}}))));
+    }
     std::string text;
     try {
         text = read_source_text(path);
+    } catch (const UndecodableSource& e) {
+        if (folder_mode) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02x", e.byte);
+            return skipped(text::format_named(
+                _("not valid UTF-8 (byte {byte} at position {position}); convert it to UTF-8 to scan it"),
+                {{"byte", byte}, {"position", std::to_string(e.position)}}));
+        }
+        return failed(std::current_exception());
+    } catch (const std::bad_alloc&) {
+        return failed(out_of_memory(rel));
     } catch (...) {
         // The reader's own message already names the file.
-        out.state = Outcome::State::Failed;
-        out.failure = std::current_exception();
-        return out;
+        return failed(std::current_exception());
     }
+    Outcome out;
     try {
         out.file = scan_text(std::move(text), rel, wrapped_only);
         out.state = Outcome::State::Scanned;
@@ -74,10 +118,12 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
         out.state = Outcome::State::Skipped;
     } catch (const pyast::ValueError&) {
         // A NUL byte: newer Pythons report it as a syntax error, and so the file is passed over.
+        if (folder_mode) return skipped(_("it holds a NUL byte, so it is no Python source text"));
         out.state = Outcome::State::Skipped;
+    } catch (const std::bad_alloc&) {
+        return failed(out_of_memory(rel));
     } catch (const std::exception& e) {
-        out.state = Outcome::State::Failed;
-        out.failure = std::make_exception_ptr(Error(rel + ": " + e.what()));
+        return failed(std::make_exception_ptr(Error(rel + ": " + e.what())));
     }
     return out;
 }
@@ -135,6 +181,8 @@ private:
             while (front_ < outcomes_.size() && ready_[front_].load(std::memory_order_acquire)) {
                 Outcome& o = outcomes_[front_];
                 if (o.state == Outcome::State::Failed) return;
+                if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
+                    result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
@@ -145,6 +193,8 @@ private:
                 o = Outcome{};
                 ++front_;
             }
+        } catch (const std::bad_alloc&) {
+            failure_ = out_of_memory(rels_[front_]);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -200,7 +250,9 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
             if (i >= stop_at.load(std::memory_order_relaxed)) return;
             Outcome& out = outcomes[i];
             try {
-                out = scan_one(paths[i], rels[i], wrapped_only);
+                out = scan_one(paths[i], rels[i], wrapped_only, !single_file_mode);
+            } catch (const std::bad_alloc&) {
+                out = failed(out_of_memory(rels[i]));
             } catch (...) {
                 out.state = Outcome::State::Failed;
                 out.failure = std::current_exception();

@@ -148,8 +148,23 @@ std::string relative_to_base(const std::filesystem::path& path, const std::files
                              PathRules rules = host_path_rules());
 
 // A source file read as strict UTF-8, CR LF and lone CR turned into LF, a leading byte-order
-// mark dropped. Throws lingwell::Error when the file cannot be read or is not valid UTF-8.
+// mark dropped. Throws lingwell::Error when the file cannot be read, UndecodableSource when it
+// is not valid UTF-8.
 std::string read_source_text(const std::filesystem::path& path);
+
+// A source whose bytes are not UTF-8 (a legacy encoding): what() names the file and the byte,
+// as Python's decoder does; `byte` is the first byte that cannot be decoded, at `position`.
+class UndecodableSource : public Error {
+public:
+    UndecodableSource(const std::string& what, unsigned char byte, std::size_t position)
+        : Error(what), byte(byte), position(position) {}
+    unsigned char byte;
+    std::size_t position;
+};
+
+// A path's text for messages: its UTF-8 form, each byte that is not valid UTF-8 written as
+// \xNN (as Python's backslashreplace shows it), so a name in a legacy encoding can be read.
+std::string shown_path_text(std::string_view path_text);
 
 // ---------------------------------------------------------------------------------------------
 // The scanner visitor
@@ -230,14 +245,27 @@ struct FileScanResult {
 FileScanResult scan_python_file(const std::filesystem::path& path, const std::filesystem::path& base,
                                 bool wrapped_only = false, PathRules rules = host_path_rules());
 
+// A source that a folder scan left out although it is there: its relative path as shown to the
+// user (shown_path_text) and why, in the interface language.
+struct SkippedFile {
+    std::string path;
+    std::string reason;
+    bool operator==(const SkippedFile&) const = default;
+};
+
 struct ProjectScanResult {
     OrderedMap<std::string> files;        // relative path -> source text, discovery order
     std::vector<StringFinding> findings;  // ids 1, 2, 3, ... across the project
+    // Files left out because they cannot be read as Python text, in discovery order; a file
+    // with a syntax error is left out without an entry.
+    std::vector<SkippedFile> skipped;
 };
 
-// Scans a file (single_file_mode) or folder. Files with a syntax error or a NUL byte are left
-// out; any other failure ends the scan and is raised (the first in discovery order; its message
-// names the file). Once `cancel` is set the scan stops between files and throws Cancelled.
+// Scans a file (single_file_mode) or folder. Files with a syntax error are left out; in a
+// folder scan so are files that hold a NUL byte, are not valid UTF-8, or whose relative path is
+// not valid UTF-8 (it could not be stored), each named in `skipped`. Any other failure ends the
+// scan and is raised (the first in discovery order; its message names the file, running out
+// of memory included). In single-file mode an undecodable file or name fails the scan. Once `cancel` is set the scan stops between files and throws Cancelled.
 // Files are read, parsed and visited on one worker thread per hardware thread; the result is
 // the same for any number of threads.
 ProjectScanResult scan_project(const std::filesystem::path& root, bool single_file_mode, bool wrapped_only = false,

@@ -114,8 +114,12 @@ void LingwellFrame::on_ai_translate(wxCommandEvent&) {
             op.complete([this, code, gathered = std::move(gathered), text] {
                 take_ai_translations(code, gathered);
                 try {
-                    state->save();
-                    mark_saved();
+                    // Keeping another window's cache still keeps what the run brought back, on
+                    // top of theirs and unsaved: replies cost money and time.
+                    if (save_review_cache() == CacheSave::Reloaded && state->languages.contains(code)) {
+                        take_ai_translations(code, gathered);
+                        state->current_language_code = code;
+                    }
                 } catch (const std::exception& e) {
                     wxMessageBox(wx(e.what()), tr("AI translation failed"), wxOK | wxICON_ERROR);
                     show_translation_screen();

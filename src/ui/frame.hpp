@@ -244,6 +244,17 @@ public:
     // (the window stays as it is).
     bool confirm_unsaved_work();
 
+    // --- Review cache changed by another window (unsaved_changes.cpp) ---
+    enum class CacheSave { Saved, Reloaded, Cancelled };
+    // Saves the review cache on this thread and takes the saved state (mark_saved). When
+    // another window or program changed the file since this window read or wrote it, asks
+    // first: keep theirs (the window loads the saved cache and drops its own changes; nothing
+    // is written), overwrite it, or cancel. A failed write throws, as the state's save does.
+    CacheSave save_review_cache();
+    // For the commands that save on a worker (apply): asks the same question before the work
+    // starts, when the file changed. Saved here means go on (the worker's save will write).
+    CacheSave settle_cache_conflict();
+
 private:
     friend class BackgroundOperation;
 

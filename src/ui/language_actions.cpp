@@ -162,7 +162,12 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
     // are not taken, nor counted. Plural entries bring all their forms.
     const std::size_t taken = catalogs::merge_po_import(*language, imported);
     try {
-        state->save();
+        // Keeping another window's cache drops the import with the rest of this window's work;
+        // after Cancel it stays in the window, unsaved.
+        if (save_review_cache() == CacheSave::Reloaded) {
+            show_languages_screen();
+            return;
+        }
     } catch (const std::exception& e) {
         // The imported translations stay in the window, unsaved; Save can try again.
         wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations, but the project was not saved:"),
@@ -171,7 +176,6 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
                      tr("Save failed"), wxOK | wxICON_ERROR);
         return;
     }
-    mark_saved();
     wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations."), "{value}", std::to_string(taken))),
                  tr("Imported"), wxOK | wxICON_INFORMATION);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -16,8 +17,10 @@
 #include "platform/environment.hpp"
 #include "scanner/scanner.hpp"
 #include "text/error.hpp"
+#include "text/utf8.hpp"
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/frame.hpp"
+#include "ui/scan_report.hpp"
 #include "ui/widgets/chooser_folder.hpp"
 #include "ui/wx_text.hpp"
 
@@ -43,15 +46,18 @@ int ask(const char* text, const char* caption, long default_button = wxYES_DEFAU
 }
 
 // The load worker's body, on its own thread: fills `fresh` from the cache or a scan, which
-// stops between files once `cancel` is set.
-void load_into(ProjectState& fresh, const LoadRequest& request, CancelFlag cancel) {
+// stops between files once `cancel` is set. Returns the sources the scan left out.
+std::vector<scanner::SkippedFile> load_into(ProjectState& fresh, const LoadRequest& request, CancelFlag cancel) {
     if (request.use_cache) {
         if (!fresh.load_for_root(request.path, request.single_file_mode))
             throw Error(lingwell::_("The saved review cache could not be loaded. Try rescanning the source files."));
-        return;
+        return {};
     }
     fresh.root_path = request.path;
     fresh.single_file_mode = request.single_file_mode;
+    // The cache as it is now is the one this project knows: a later save asks only when
+    // another window writes it after this point.
+    fresh.remember_cache_on_disk();
     if (request.keep_cache_languages) {
         // Without this a rescan-on-load would start with no languages, and the next save would
         // overwrite every translation in the cache. A cache that fails here fails the load: it
@@ -61,6 +67,7 @@ void load_into(ProjectState& fresh, const LoadRequest& request, CancelFlag cance
             fresh.languages = std::move(cached.languages);
             fresh.current_language_code = std::move(cached.current_language_code);
             fresh.last_output_dir = std::move(cached.last_output_dir);
+            fresh.cache_stamp = cached.cache_stamp;  // the bytes those languages came from
         }
     }
     scanner::ProjectScanResult scanned =
@@ -68,6 +75,7 @@ void load_into(ProjectState& fresh, const LoadRequest& request, CancelFlag cance
                               scanner::host_path_rules(), cancel);
     fresh.files = std::move(scanned.files);
     fresh.findings = std::move(scanned.findings);
+    return std::move(scanned.skipped);
 }
 
 // Reads the saved cache once before any question, so that one which cannot be used is
@@ -92,6 +100,21 @@ bool report_damaged_cache(const std::filesystem::path& path, bool single_file_mo
                             "{reason}", reason)),
         tr("Saved review cache cannot be read"), wxOK | wxCANCEL | wxICON_WARNING);
     return answer == wxOK;
+}
+
+// Whether a source of the project holds the bootstrap block that Lingwell itself inserts: only
+// then are its gettext calls likely Lingwell's own, applied before, so that extracting the
+// wrapped strings alone is the answer Enter should give. A project that merely uses gettext
+// itself has texts of its own still to be found.
+bool sources_hold_lingwell_bootstrap(const std::filesystem::path& path, bool single_file_mode) {
+    for (const std::filesystem::path& file : scanner::iter_python_files(path, single_file_mode)) {
+        try {
+            if (output::has_existing_bootstrap_block(scanner::read_source_text(file))) return true;
+        } catch (const std::exception&) {
+            // A file that cannot be read says nothing either way.
+        }
+    }
+    return false;
 }
 
 std::string failure_text(std::exception_ptr failure) {
@@ -130,6 +153,16 @@ void LingwellFrame::on_load_folder(wxCommandEvent&) {
 }
 
 void LingwellFrame::load_root(const std::filesystem::path& path, bool single_file_mode) {
+    // The review cache, the output folder and every message name the project by its path, as
+    // UTF-8: a path that is no UTF-8 would fail the first save, after the user's work.
+    if (const std::string text = platform::path_to_utf8(path); !text::is_valid_utf8(text)) {
+        wxMessageBox(wx(fill_placeholder(lingwell::_("This project cannot be loaded: its path is not valid UTF-8, so "
+                                                     "the review cache cannot store it.\n\n{path}\n\nRename the file or "
+                                                     "folder to a UTF-8 name, then load it again."),
+                                         "{path}", scanner::shown_path_text(text))),
+                     tr("Load failed"), wxOK | wxICON_ERROR);
+        return;
+    }
     LoadRequest request{path, single_file_mode};
     bool cache_damaged = false;
     if (!report_damaged_cache(path, single_file_mode, cache_damaged)) return;
@@ -152,11 +185,12 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
     if (!request.use_cache) {
         try {
             if (scanner::source_has_wrapped_gettext(path, single_file_mode)) {
+                const long enter = sources_hold_lingwell_bootstrap(path, single_file_mode) ? wxYES_DEFAULT : wxNO_DEFAULT;
                 const int answer = ask(
                     "I detect you have already got wrapped gettext strings. How do you want to load this project?\n\n"
                     "Yes: diff already applied; extract wrapped strings only for POT/PO work.\n"
                     "No: normal scan; look for additional unwrapped strings too.\nCancel: stop loading.",
-                    N_("Wrapped strings detected"));
+                    N_("Wrapped strings detected"), enter);
                 if (answer == wxCANCEL) return;
                 request.wrapped_only = answer == wxYES;
             }
@@ -171,9 +205,10 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
     start_operation([this, request, gauge_ref](BackgroundOperation& op) {
         auto fresh = std::make_shared<ProjectState>();
         std::exception_ptr failure;
+        std::vector<scanner::SkippedFile> skipped;
         try {
             op.set_gauge(gauge_ref, 10);
-            load_into(*fresh, request, op.cancel_flag());
+            skipped = load_into(*fresh, request, op.cancel_flag());
             op.set_gauge(gauge_ref, 100);
         } catch (...) {
             failure = std::current_exception();
@@ -181,11 +216,12 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
         // The new project replaces the old one whatever the outcome, as far as it was filled;
         // the window takes it up in the completion, once the worker is done with it.
         std::string text = failure ? failure_text(failure) : std::string();
-        op.complete([this, fresh, failed = static_cast<bool>(failure), text] {
+        op.complete([this, fresh, failed = static_cast<bool>(failure), text, skipped = std::move(skipped)] {
             state = fresh;
             // Nothing of a new project is the user's work yet, whatever the outcome.
             mark_saved();
             if (!failed) {
+                show_skipped_files(skipped);
                 show_review_screen();
                 return;
             }

@@ -17,6 +17,7 @@
 #include "ui/dialogs/diff_dialog.hpp"
 #include "ui/frame.hpp"
 #include "ui/review_screen.hpp"
+#include "ui/scan_report.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -53,6 +54,12 @@ void LingwellFrame::on_rescan_source(wxCommandEvent&) {
            "translations."),
         tr("Rescan source"), wxYES_NO | wxICON_QUESTION);
     if (answer != wxYES) return;
+    // Asked now rather than after the scan: keeping the other window's cache replaces what
+    // the rescan would keep.
+    if (const CacheSave settled = settle_cache_conflict(); settled != CacheSave::Saved) {
+        if (settled == CacheSave::Reloaded) show_review_screen();
+        return;
+    }
 
     // What the rescan keeps, taken now: the worker never reads the window's state.
     auto kept = std::make_shared<ProjectState>();
@@ -61,6 +68,7 @@ void LingwellFrame::on_rescan_source(wxCommandEvent&) {
     kept->languages = state->languages;
     kept->current_language_code = state->current_language_code;
     kept->last_output_dir = state->last_output_dir;
+    kept->cache_stamp = state->cache_stamp;
 
     AccessibleGauge* gauge = show_progress_screen(wx("Rescanning source files"), &LingwellFrame::show_review_screen);
     const WidgetRef<wxGauge> gauge_ref = track<wxGauge>(gauge);
@@ -78,14 +86,22 @@ void LingwellFrame::on_rescan_source(wxCommandEvent&) {
             fresh->languages = std::move(kept->languages);
             fresh->current_language_code = kept->current_language_code;
             fresh->last_output_dir = kept->last_output_dir;
+            fresh->cache_stamp = kept->cache_stamp;
             installed = fresh;
             // A rescan cancelled by now keeps the old project, in memory and in the cache.
             if (op.cancelled()) return;
-            fresh->save();
             op.set_gauge(gauge_ref, 100);
-            op.complete([this, fresh] {
+            // Saved on the user-interface thread, which can ask when another window saved the
+            // cache while the scan ran.
+            op.complete([this, fresh, skipped = std::move(scanned.skipped)] {
                 state = fresh;
-                mark_saved();
+                try {
+                    save_review_cache();
+                } catch (const std::exception& e) {
+                    // The new findings stay in place, unsaved.
+                    wxMessageBox(wx(e.what()), tr("Rescan failed"), wxOK | wxICON_ERROR);
+                }
+                show_skipped_files(skipped);
                 show_review_screen();
             });
         } catch (const Cancelled&) {
@@ -117,6 +133,10 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
         result = dialog.ShowModal();
     }
     if (result != wxID_OK) return;
+    if (const CacheSave settled = settle_cache_conflict(); settled != CacheSave::Saved) {
+        if (settled == CacheSave::Reloaded) show_review_screen();
+        return;
+    }
 
     AccessibleGauge* gauge = show_progress_screen(tr("Writing generated output"), &LingwellFrame::show_review_screen);
     const WidgetRef<wxGauge> gauge_ref = track<wxGauge>(gauge);
@@ -133,6 +153,20 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
                                                       "{output_dir}", platform::path_to_utf8(output_dir));
             op.complete([this, text] {
                 mark_saved();
+                wxMessageBox(wx(text), wx("Done"), wxOK | wxICON_INFORMATION);
+                show_languages_screen();
+            });
+        } catch (const CacheChangedError&) {
+            // The output is written; only its last step, the cache, waits for the user, who
+            // is asked here when another window saved it while the output was written.
+            const std::string text = fill_placeholder(lingwell::_("Generated project written to:\n{output_dir}"),
+                                                      "{output_dir}", platform::path_to_utf8(*project->last_output_dir));
+            op.complete([this, text] {
+                try {
+                    save_review_cache();
+                } catch (const std::exception& e) {
+                    wxMessageBox(wx(e.what()), tr("Save failed"), wxOK | wxICON_ERROR);
+                }
                 wxMessageBox(wx(text), wx("Done"), wxOK | wxICON_INFORMATION);
                 show_languages_screen();
             });

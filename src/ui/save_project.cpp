@@ -14,8 +14,16 @@ namespace lingwell::ui {
 
 void LingwellFrame::on_save_project(wxCommandEvent&) {
     try {
-        state->save();
-        mark_saved();
+        switch (save_review_cache()) {
+        case CacheSave::Saved:
+            break;
+        case CacheSave::Reloaded:
+            // The window now shows the other window's project; nothing of this one is written.
+            show_languages_screen();
+            return;
+        case CacheSave::Cancelled:
+            return;
+        }
         const std::size_t count = catalogs::compile_project_catalogs(*state).size();
         if (count != 0) {
             wxMessageBox(wx(fill_placeholder(lingwell::_("Project saved and compiled {value} language catalog(s)."),

@@ -2,7 +2,12 @@
 // json.dump(indent=2, ensure_ascii=False) writes it, read back equal, and refused when damaged.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+
+#include <sys/wait.h>
 
 #include "support/posix.hpp"
 
@@ -333,6 +338,120 @@ TEST_F(ProjectStateTest, FailedSaveKeepsThePreviousCache) {
     }
     for (const auto& entry : fs::directory_iterator(app_data()))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// A save never silently replaces a review cache that another window or program wrote since
+// this state read or wrote it; it refuses, writes nothing, and names the file. What the other
+// did in between decides.
+TEST_F(ProjectStateTest, SaveRefusesToDropWhatAnotherWindowSaved) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& root, const fs::path& cache)> other;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&, const fs::path&) {}, false},
+        {"saved a language",
+         [](const fs::path& root, const fs::path&) {
+             ProjectState theirs;
+             ASSERT_TRUE(theirs.load_for_root(root, false));
+             theirs.languages.insert_or_assign("fr", Language{"fr", "French"});
+             theirs.save();
+         },
+         true},
+        {"wrote the same bytes again",
+         [](const fs::path&, const fs::path& cache) {
+             const std::string bytes = platform::read_file(cache);
+             fs::remove(cache);
+             std::ofstream(cache, std::ios::binary) << bytes;
+             fs::last_write_time(cache, fs::last_write_time(cache) + std::chrono::seconds(5));
+         },
+         false},
+        {"deleted it", [](const fs::path&, const fs::path& cache) { fs::remove(cache); }, false},
+        {"damaged it", [](const fs::path&, const fs::path& cache) { std::ofstream(cache, std::ios::binary) << "{"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = dir_ / "project";
+        ProjectState first = sample_state(root);
+        first.save();
+        const fs::path cache = *first.project_path();
+        ProjectState mine;
+        ASSERT_TRUE(mine.load_for_root(root, false));
+        c.other(root, cache);
+        EXPECT_EQ(mine.cache_changed_on_disk(), c.refused);
+        const std::string theirs = fs::exists(cache) ? platform::read_file(cache) : std::string();
+        mine.languages.insert_or_assign("it", Language{"it", "Italian"});
+        if (c.refused) {
+            try {
+                mine.save();
+                ADD_FAILURE() << "saved over their cache";
+            } catch (const CacheChangedError& e) {
+                EXPECT_EQ(e.cache, cache);
+                EXPECT_NE(std::string(e.what()).find(cache.string()), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(platform::read_file(cache), theirs) << "nothing written";
+            // Overwriting is a choice: the file as it is now becomes the known one.
+            mine.remember_cache_on_disk();
+        }
+        ASSERT_NO_THROW(mine.save());
+        ProjectState reread;
+        ASSERT_TRUE(reread.load_for_root(root, false));
+        EXPECT_TRUE(reread.languages.contains("it"));
+        // Its own saves follow one another without a question.
+        mine.languages.insert_or_assign("pt", Language{"pt", "Portuguese"});
+        EXPECT_FALSE(mine.cache_changed_on_disk());
+        EXPECT_NO_THROW(mine.save());
+        fs::remove(cache);
+    }
+}
+
+// A project scanned while no cache existed knows the file as missing: a cache that appears
+// before its first save came from someone else. A state built by hand has no stamp and saves
+// over whatever is there, as before.
+TEST_F(ProjectStateTest, CacheThatAppearedIsAnotherWindowsToo) {
+    const fs::path root = dir_ / "fresh";
+    ProjectState scanned;
+    scanned.root_path = root;
+    scanned.single_file_mode = false;
+    scanned.remember_cache_on_disk();
+    ProjectState by_hand = sample_state(root);
+    EXPECT_FALSE(scanned.cache_changed_on_disk());
+    sample_state(root).save();
+    EXPECT_TRUE(scanned.cache_changed_on_disk());
+    EXPECT_THROW(scanned.save(), CacheChangedError);
+    EXPECT_FALSE(by_hand.cache_changed_on_disk());
+    EXPECT_NO_THROW(by_hand.save());
+}
+
+// Two processes: the second window saves while the first holds the project loaded; the first
+// window's save is then refused, and the second's language is still in the cache.
+TEST_F(ProjectStateTest, TwoProcessesOnOneProjectLoseNothingSilently) {
+    const fs::path harness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+    ASSERT_TRUE(fs::exists(harness));
+    const fs::path root = dir_ / "shared";
+    sample_state(root).save();
+    const fs::path go = dir_ / "go";
+    const std::string first_command = testing_support::shell_quote(harness.string()) + " cache-add-language " +
+                                      testing_support::shell_quote(root.string()) + " --folder fr French --wait-for " +
+                                      testing_support::shell_quote(go.string()) + " 2>" +
+                                      testing_support::shell_quote((dir_ / "first.err").string());
+    FILE* first = popen(first_command.c_str(), "r");
+    ASSERT_NE(first, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, first), nullptr);
+    EXPECT_STREQ(line, "loaded\n");
+    const std::string second_command = testing_support::shell_quote(harness.string()) + " cache-add-language " +
+                                       testing_support::shell_quote(root.string()) + " --folder es Spanish";
+    EXPECT_EQ(std::system(second_command.c_str()), 0);
+    std::ofstream(go) << "";
+    const int status = pclose(first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_NE(platform::read_file(dir_ / "first.err").find("was changed by another Lingwell window"), std::string::npos);
+    ProjectState reread;
+    ASSERT_TRUE(reread.load_for_root(root, false));
+    EXPECT_TRUE(reread.languages.contains("es"));
+    EXPECT_FALSE(reread.languages.contains("fr"));
 }
 
 }  // namespace

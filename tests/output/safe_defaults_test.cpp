@@ -36,7 +36,7 @@ const std::vector<std::pair<std::string, std::string>> kPrograms = {
     {"typed_input.py", "yes\nsave as\n"}, {"widgets.py", ""}, {"class_underscore.py", ""},
     {"own_gettext.py", ""},    {"plural_both.py", ""},
     {"label_codes.py", ""},    {"memory_layout.py", ""}, {"calendar_export.py", "Family and friends\n"},
-    {"local_underscore.py", ""},
+    {"own_translator.py", ""}, {"local_underscore.py", ""},
 };
 
 // A line end stays last, as msgfmt wants a translation to end like its text.

@@ -73,21 +73,39 @@ TEST(ParallelScan, EveryThreadCountGivesTheSameCache) {
     ASSERT_FALSE(cache.starts_with("failed: ")) << cache;
     EXPECT_GT(cache.size(), 10'000'000u);
     expect_same_for_every_thread_count(mirror.path());
-    // The library itself holds files that are not UTF-8: the scan ends at the first of them.
+    // The library itself holds files that are not UTF-8: the scan leaves out exactly those
+    // (and any with a NUL byte), names each, and runs to its end.
     expect_same_for_every_thread_count(*stdlib);
-    EXPECT_TRUE(cache_or_failure(*stdlib, 8).starts_with("failed: "));
+    EXPECT_FALSE(cache_or_failure(*stdlib, 8).starts_with("failed: "));
+    std::vector<std::string> undecodable;
+    for (const fs::path& path : iter_python_files(*stdlib, false)) {
+        try {
+            (void)read_source_text(path);
+        } catch (const UndecodableSource&) {
+            undecodable.push_back(relative_to_base(path, *stdlib));
+        }
+    }
+    ASSERT_FALSE(undecodable.empty());
+    std::vector<std::string> skipped_undecodable;
+    for (const SkippedFile& s : scan_project_with_threads(8, *stdlib, false).skipped)
+        if (s.reason.starts_with("not valid UTF-8")) skipped_undecodable.push_back(s.path);
+    EXPECT_EQ(skipped_undecodable, undecodable);
 }
 
 TEST(ParallelScan, FirstFailureInDiscoveryOrderWins) {
     TempDir dir;
     for (int i = 0; i < 40; ++i) dir.write("f" + std::to_string(100 + i) + ".py", "print('Some text here')\n");
-    dir.write("f120_bad.py", "print('ok')\n\xFF\n");
-    dir.write("f130_bad.py", "\xFE\n");
+    // Files that cannot be read at all (the kernel refuses to read this one, even to root);
+    // the undecodable and NUL-byte files before them are only left out.
+    fs::create_symlink("/proc/self/mem", dir.path() / "f120_bad.py");
+    fs::create_symlink("/proc/self/mem", dir.path() / "f130_bad.py");
+    dir.write("f105_latin1.py", "print('ok')\n\xFF\n");
     dir.write("f110_nul.py", std::string_view("print('Never seen')\n\0\n", 23));
     for (unsigned threads : kThreadCounts) {
         SCOPED_TRACE(threads);
         const std::string failure = cache_or_failure(dir.path(), threads);
-        EXPECT_NE(failure.find("f120_bad.py': 'utf-8' codec can't decode byte 0xff"), std::string::npos) << failure;
+        EXPECT_TRUE(failure.starts_with("failed: ")) << failure.substr(0, 200);
+        EXPECT_NE(failure.find("f120_bad.py'"), std::string::npos) << failure.substr(0, 200);
     }
 }
 

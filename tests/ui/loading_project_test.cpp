@@ -13,6 +13,8 @@
 #include "review_fixture.hpp"
 
 #include "model/project_state.hpp"
+#include "platform/environment.hpp"
+#include "scanner/scanner.hpp"
 
 namespace lingwell::ui {
 namespace {
@@ -103,7 +105,7 @@ TEST_F(review_loading, WrappedStringsQuestionDecidesTheScan) {
         EXPECT_EQ(script.boxes[0].caption, "Wrapped strings detected");
         EXPECT_EQ(script.boxes[0].message, kWrappedQuestion);
         EXPECT_EQ(script.boxes[0].style & (wxYES_NO | wxCANCEL | wxICON_QUESTION), wxYES_NO | wxCANCEL | wxICON_QUESTION);
-        EXPECT_FALSE(script.boxes[0].style & (wxNO_DEFAULT | wxCANCEL_DEFAULT)) << "Enter answers Yes";
+        EXPECT_TRUE(script.boxes[0].style & wxNO_DEFAULT) << "Enter scans in full: the project only uses gettext";
         EXPECT_EQ(on_review_screen(), c.loads);
         if (c.loads) {
             EXPECT_EQ(texts_of(*frame->state), c.texts);
@@ -111,6 +113,35 @@ TEST_F(review_loading, WrappedStringsQuestionDecidesTheScan) {
             EXPECT_TRUE(on_load_screen());
             EXPECT_EQ(frame->state, before) << "Cancel keeps the window's project";
         }
+    }
+}
+
+// Enter on the wrapped-strings question scans in full unless a source holds the bootstrap
+// block Lingwell inserts: a project that merely uses gettext itself still has texts to find.
+TEST_F(review_loading, EnterOnTheWrappedQuestionExtractsOnlyWhereLingwellAppliedItsBlock) {
+    struct Case {
+        const char* extra;  // a second module, or none
+        bool yes_on_enter;
+    };
+    const char* const applied =
+        "# lingwellation insertion begins\nimport gettext\n_ = gettext.gettext\n# lingwellation translation ends\n\n"
+        "print(_(\"Applied before\"))\n";
+    const Case cases[] = {
+        {nullptr, false},
+        {"print('Only a comment: # lingwellation insertion begins')\n", false},
+        {applied, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yes_on_enter);
+        ProjectCopy project("wrapped");
+        if (c.extra) write_file(project.root() / "zz_more.py", c.extra);
+        frame->show_load_screen();
+        ModalScript script;
+        load_folder(project.root(), script, {wxID_CANCEL});
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].caption, "Wrapped strings detected");
+        EXPECT_EQ(static_cast<bool>(script.boxes[0].style & wxNO_DEFAULT), !c.yes_on_enter);
+        EXPECT_FALSE(script.boxes[0].style & wxCANCEL_DEFAULT);
     }
 }
 
@@ -239,21 +270,79 @@ TEST_F(review_loading, DamagedCache) {
     EXPECT_TRUE(frame->state->languages.empty());
 }
 
-TEST_F(review_loading, UndecodableSourceFailsTheLoadAndRestoreActsOnThatFolder) {
+// A source in a legacy encoding (or with a NUL byte) is left out of a folder's scan and named,
+// with its reason, once the scan is over; chosen alone it fails the load with the decoder's
+// text, and "Restore latest generated backup" then acts on that file's project.
+TEST_F(review_loading, UndecodableSourcesAreLeftOutAndNamed) {
     ProjectCopy project("plain");
     write_file(project.root() / "latin1.py", "label = \"caf\xe9\"\n");
+    write_file(project.root() / "pkg" / "koi8.py", "# coding: koi8-r\nprint('\xf0\xd2\xc9\xd7\xc5\xd4')\n");
     ModalScript script;
     load_folder(project.root(), script);
+    ASSERT_TRUE(on_review_screen());
+    ASSERT_EQ(script.captions(), std::vector<std::string>{"Files left out"});
+    EXPECT_EQ(script.boxes[0].message,
+              "2 file(s) could not be read as Python source text and were left out of the scan. The generated "
+              "project holds them unchanged.\n"
+              "\nlatin1.py: not valid UTF-8 (byte 0xe9 at position 12); convert it to UTF-8 to scan it"
+              "\n" + (fs::path("pkg") / "koi8.py").string() +
+                  ": not valid UTF-8 (byte 0xf0 at position 24); convert it to UTF-8 to scan it");
+    EXPECT_TRUE(script.boxes[0].style & wxICON_INFORMATION);
+    EXPECT_EQ(frame->state->findings.size(), 9u);
+    EXPECT_FALSE(frame->state->files.contains("latin1.py"));
+    EXPECT_TRUE(wait_for_focus(frame->sort_filter_btn)) << "the review screen has the focus after the message";
+
+    frame->show_load_screen();
+    script.boxes.clear();
+    script.chooser_path = (project.root() / "latin1.py").string();
+    click(button_labelled(*frame, "Load Python file"));
+    ASSERT_TRUE(wait_until([&] { return !script.boxes.empty() && !frame->operation_running() && on_load_screen(); }));
+    settle(std::chrono::milliseconds(50));
     ASSERT_EQ(script.captions(), std::vector<std::string>{"Load failed"});
-    EXPECT_TRUE(on_load_screen());
+    EXPECT_NE(script.boxes[0].message.find("'utf-8' codec can't decode byte 0xe9 in position 12"), std::string::npos)
+        << script.boxes[0].message;
     EXPECT_TRUE(wait_for_focus(button_labelled(*frame, "Load Python file")));
-    EXPECT_EQ(frame->state->root_path, project.root());
+    EXPECT_EQ(frame->state->root_path, project.root() / "latin1.py");
     EXPECT_TRUE(frame->state->findings.empty());
     EXPECT_TRUE(frame->state->files.empty());
 
     click(button_labelled(*frame, "Restore latest generated backup"));
     ASSERT_EQ(script.boxes.size(), 2u);
     EXPECT_EQ(script.boxes[1].caption, "Nothing to restore");
+}
+
+// A name that is not UTF-8 could never be stored in the review cache: such a source is left out
+// and named, and a project whose own path is no UTF-8 is refused before anything is read.
+TEST_F(review_loading, NamesThatAreNotUtf8) {
+    ProjectCopy project("plain");
+    write_file(project.root() / "caf\xe9.py", "print('Never seen')\n");
+    ModalScript script;
+    frame->load_root(project.root(), false);
+    ASSERT_TRUE(wait_until([&] { return !frame->operation_running() && on_review_screen(); }));
+    settle(std::chrono::milliseconds(50));
+    ASSERT_EQ(script.captions(), std::vector<std::string>{"Files left out"});
+    EXPECT_NE(script.boxes[0].message.find("caf\\xe9.py: its name is not valid UTF-8"), std::string::npos)
+        << script.boxes[0].message;
+    EXPECT_EQ(frame->state->findings.size(), 9u);
+    EXPECT_NO_THROW(frame->state->save());
+
+    const fs::path odd = project.root().parent_path() / "d\x9e";
+    fs::create_directories(odd);
+    write_file(odd / "app.py", "print('Never seen')\n");
+    const auto before = frame->state;
+    for (const auto& [root, single] : {std::pair{odd, false}, std::pair{project.root() / "caf\xe9.py", true}}) {
+        script.boxes.clear();
+        frame->load_root(root, single);
+        settle(std::chrono::milliseconds(50));
+        ASSERT_EQ(script.captions(), std::vector<std::string>{"Load failed"});
+        EXPECT_NE(script.boxes[0].message.find("its path is not valid UTF-8"), std::string::npos);
+        EXPECT_NE(script.boxes[0].message.find(scanner::shown_path_text(platform::path_to_utf8(root))),
+                  std::string::npos)
+            << script.boxes[0].message;
+        EXPECT_FALSE(frame->operation_running());
+        EXPECT_EQ(frame->state, before) << "nothing was loaded";
+    }
+    fs::remove_all(odd);
 }
 
 TEST_F(review_loading, SyntaxErrorFileIsPassedOver) {

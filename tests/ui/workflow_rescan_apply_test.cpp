@@ -130,7 +130,9 @@ TEST_F(workflow_rescan_apply, FailedRescanKeepsTheOldFindingsAndCache) {
     frame->state->save();
     const auto cache = *frame->state->project_path();
     const std::string cached = read_file(cache);
-    write_file(project / "app.py", "label = \"caf\xe9\"\n");  // not UTF-8
+    // A source that cannot be read at all (the kernel refuses to read this file, even to root).
+    std::filesystem::remove(project / "app.py");
+    std::filesystem::create_symlink("/proc/self/mem", project / "app.py");
     press("Rescan source");
     ASSERT_TRUE(wait_until([&] { return answers.boxes.size() == 2; }, std::chrono::milliseconds(10000)));
     EXPECT_EQ(answers.boxes[1].caption, "Rescan failed");
