@@ -130,7 +130,9 @@ void TranslationScopes::walk(const Node& root) {
     };
 
     while (!stack.empty()) {
-        auto [n, scope] = stack.back();
+        // Plain variables, not a structured binding: the lambdas below capture them.
+        const Node* n = stack.back().first;
+        const int scope = stack.back().second;
         stack.pop_back();
         switch (n->kind) {
         case NodeKind::FunctionDef:

@@ -1,0 +1,3 @@
+def f():
+    _ = 1
+    print("Line ends with CR LF")

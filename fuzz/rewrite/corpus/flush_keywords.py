@@ -1,0 +1,3 @@
+def f(c):
+    _ = c
+    return "Left side text"if c else"Right side text"

@@ -1,0 +1,6 @@
+"""Module documentation text."""
+from __future__ import annotations
+from __future__ import (
+    division,
+)
+x: "Annotation text" = "Assigned text"
