@@ -75,7 +75,12 @@ public:
     AiTestServer& operator=(const AiTestServer&) = delete;
 
     int port() const { return port_; }
+#ifdef _WIN32
+    // Schannel matches the certificate by its DNS name (localhost, the loopback address too).
+    std::string url() const { return "https://localhost:" + std::to_string(port_); }
+#else
     std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+#endif
     const std::filesystem::path& ca_file() const { return ca_file_; }
     std::filesystem::path ca_dir() const { return ca_file_.parent_path(); }
     const std::filesystem::path& workdir() const { return workdir_; }
