@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -70,19 +71,29 @@ int main(int argc, char** argv) {
     }
     state.languages.insert_or_assign("de", Language{"de", "German"});
 
+    // Backups are named by the second, and a second backup within one second is refused.
+#ifdef LINGWELL_TEST_SEAMS
     std::time_t now = 1798000000;
     output::set_clock_for_testing([&now] { return now; });
+    auto next_second = [&now] { ++now; };
+#else
+    // Without the test clock each write waits for a new second, outside the timings.
+    auto next_second = [] {
+        const std::time_t start = std::time(nullptr);
+        while (std::time(nullptr) == start) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+#endif
     auto first_start = Clock::now();
     const fs::path out = output::write_generated_project(state);
     const double first = ms_since(first_start);
 
     std::vector<double> repeated, backup;
     for (int r = 0; r < runs; ++r) {
-        ++now;
+        next_second();
         auto start = Clock::now();
         output::write_generated_project(state);
         repeated.push_back(ms_since(start));
-        ++now;
+        next_second();
         start = Clock::now();
         output::backup_existing_output(state);
         backup.push_back(ms_since(start));

@@ -134,6 +134,9 @@ void write_mo(const std::filesystem::path& path, const MessageCatalog& catalog);
 // A PO file's text as the readers take it: strict UTF-8 (else lingwell::Error naming the file),
 // CR LF and lone CR read as line feeds, a byte-order mark kept.
 std::string read_po_text(const std::filesystem::path& path);
+// Replaces a PO or POT file the user chose with `text` (UTF-8, the platform's line ends) as a
+// whole: on failure the file stays as it was. A link the user made there is written through.
+void write_po_text(const std::filesystem::path& path, std::string_view text);
 
 // The PO import: msgid -> msgstr of every singular entry with a non-empty msgid (continuation
 // lines joined, an untranslated entry with an empty translation); a later entry wins.

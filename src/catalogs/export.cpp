@@ -113,7 +113,9 @@ std::vector<fs::path> compile_project_catalogs(const ProjectState& state) {
     folders.reserve(names.size());
     for (const std::string& name : names) {
         folders.push_back(language_folder(out, name));
-        refuse_links(out.parent_path().parent_path(), folders.back());
+        // From the project's folder below Documents/lingwell down, as Apply checks; a link at
+        // Documents/lingwell itself is the user's and is followed.
+        refuse_links(out.parent_path(), folders.back());
     }
     auto strings = unique_enabled_strings(state.findings);
     auto pairs = unique_plural_pairs(state.findings);

@@ -1,6 +1,9 @@
-// Whole-file reads and writes of the catalog code: binary streams, the platform's line end on
-// Windows, and failures raised with the path and the system's reason.
+// Whole-file reads and writes of the catalog code: files replaced whole through the platform's
+// atomic write, the platform's line end on Windows, and failures raised with the path and the
+// system's reason.
 #include "catalogs/file_io.hpp"
+
+#include "catalogs/catalogs.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -8,9 +11,9 @@
 #include <system_error>
 
 #include "app/i18n.hpp"
-#include "text/format.hpp"
-
+#include "platform/atomic_file.hpp"
 #include "text/error.hpp"
+#include "text/format.hpp"
 #include "text/utf8.hpp"
 
 namespace lingwell::catalogs::detail {
@@ -33,21 +36,13 @@ void create_folders(const fs::path& folder) {
              {"reason", ec ? ec.message() : _("a file is in the way")}}));
 }
 
-void write_binary_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        int err = errno;
+void write_binary_file(const fs::path& path, std::string_view bytes, platform::FinalLink final_link) {
+    if (const std::error_code ec = platform::replace_file(path, bytes, final_link))
         throw Error(text::format_named(_("Could not write {path}: {reason}"),
-                                       {{"path", path_text(path)}, {"reason", std::strerror(err)}}));
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw Error(text::format_named(_("Could not write {path}: {reason}"),
-                                       {{"path", path_text(path)}, {"reason", std::strerror(EIO)}}));
+                                       {{"path", path_text(path)}, {"reason", platform::error_text(ec)}}));
 }
 
-void write_text_file(const fs::path& path, std::string_view text) {
+void write_text_file(const fs::path& path, std::string_view text, platform::FinalLink final_link) {
     std::size_t bad = text::first_invalid_utf8(text);
     if (bad != std::string_view::npos)
         throw Error(text::format_named(_("Could not write {path}: the text is not valid UTF-8 (byte {offset})."),
@@ -59,9 +54,9 @@ void write_text_file(const fs::path& path, std::string_view text) {
         if (c == '\n') converted += '\r';
         converted += c;
     }
-    write_binary_file(path, converted);
+    write_binary_file(path, converted, final_link);
 #else
-    write_binary_file(path, text);
+    write_binary_file(path, text, final_link);
 #endif
 }
 
@@ -91,3 +86,11 @@ std::string read_binary_file(const fs::path& path) {
 }
 
 }  // namespace lingwell::catalogs::detail
+
+namespace lingwell::catalogs {
+
+void write_po_text(const std::filesystem::path& path, std::string_view text) {
+    detail::write_text_file(path, text, platform::FinalLink::follow);
+}
+
+}  // namespace lingwell::catalogs

@@ -128,30 +128,6 @@ bool earlier_root_matches(const std::filesystem::path& cache, const std::filesys
 }
 
 
-// Copies an unusable cache to <name>.damaged-<stamp> beside it (a counter when taken) and
-// returns the copy; an earlier copy with the same bytes is reused, so loading the same damaged
-// file again adds nothing. Throws lingwell::Error when no copy can be made.
-std::filesystem::path keep_damaged_copy(const std::filesystem::path& cache, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    const std::string prefix = path_to_utf8(cache.filename()) + ".damaged-";
-    std::error_code ec;
-    for (fs::directory_iterator it(cache.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = path_to_utf8(it->path().filename());
-        if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
-        try {
-            if (platform::read_file(it->path()) == bytes) return it->path();
-        } catch (const Error&) {
-        }
-    }
-    const std::string stamp = platform::local_time_stamp(std::time(nullptr));
-    fs::path copy = cache.parent_path() / path_from_utf8(prefix + stamp);
-    for (int n = 2; fs::exists(fs::symlink_status(copy, ec)); ++n)
-        copy = cache.parent_path() / path_from_utf8(prefix + stamp + "-" + std::to_string(n));
-    fs::copy_file(cache, copy, fs::copy_options::none, ec);
-    if (ec) throw Error("Could not keep a copy of " + path_to_utf8(cache) + " as " + path_to_utf8(copy) + ": " + ec.message());
-    return copy;
-}
-
 }  // namespace
 
 std::string ProjectState::project_key() const {
@@ -358,7 +334,7 @@ bool ProjectState::load_for_root(const std::filesystem::path& root, bool single_
         what += " (" + path_to_utf8(*path) + ").";
         std::filesystem::path copy;
         try {
-            copy = keep_damaged_copy(*path, bytes);
+            copy = platform::keep_damaged_copy(*path, bytes);
             what += " A copy of it is kept as " + path_to_utf8(copy) + ".";
         } catch (const Error& not_copied) {
             what += std::string(" ") + not_copied.what() + ".";

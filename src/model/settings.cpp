@@ -12,16 +12,32 @@ namespace lingwell {
 
 namespace {
 
-std::optional<Settings> read_settings_file() {
+// The file's bytes; none when there is no file or it cannot be read.
+std::optional<std::string> settings_bytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     try {
-        const auto path = settings_path();
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-        std::string bytes = platform::read_file(path);
+        return platform::read_file(path);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Settings> parse_settings(const std::string& bytes) {
+    try {
         if (!text::is_valid_utf8(bytes)) return std::nullopt;
         json::Value v = json::parse(bytes);
         if (!v.is_object()) return std::nullopt;
         return std::move(v.as_object());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Settings> read_settings_file() {
+    try {
+        const auto bytes = settings_bytes(settings_path());
+        return bytes ? parse_settings(*bytes) : std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
@@ -40,7 +56,11 @@ void save_settings(const Settings& settings) {
     Settings copy = settings;
     // A key the file holds under "api_key" may be the user's only key: keep it as it is, and
     // never write the dialog's current key in its place.
-    const auto on_disk = read_settings_file();
+    const std::filesystem::path path = settings_path();
+    const auto bytes = settings_bytes(path);
+    const auto on_disk = bytes ? parse_settings(*bytes) : std::nullopt;
+    // A damaged file was read as empty; what it held is kept aside before it is replaced.
+    if (bytes && !on_disk) platform::keep_damaged_copy(path, *bytes);
     const json::Value* kept = on_disk ? on_disk->find("api_key") : nullptr;
     if (kept) {
         copy.insert_or_assign("api_key", *kept);
@@ -48,7 +68,7 @@ void save_settings(const Settings& settings) {
         copy.erase("api_key");
     }
     const std::string text = json::dump(json::Value(std::move(copy)), {.indent = 2, .ensure_ascii = true});
-    platform::write_text_atomic(settings_path(), text);
+    platform::write_text_atomic(path, text);
 }
 
 std::string get_api_key(std::string_view provider) {

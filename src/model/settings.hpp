@@ -20,8 +20,10 @@ std::filesystem::path settings_path();
 Settings load_settings();
 
 // Writes `settings` without its "api_key" entry (the dialog's current key), non-ASCII escaped,
-// atomically. An "api_key" entry that settings.json already holds is written back unchanged.
-// Throws lingwell::Error when the folder or file cannot be written.
+// atomically. An "api_key" entry that settings.json already holds is written back unchanged. A
+// settings.json that cannot be read as an object is first copied to "settings.json.damaged-<stamp>"
+// beside it (once per distinct content). Throws lingwell::Error when the folder or a file cannot
+// be written; settings.json is then unchanged.
 void save_settings(const Settings& settings);
 
 // The provider's key: the credential store's non-empty secret, else settings "api_key_<provider>"

@@ -117,21 +117,35 @@ std::string build_full_diff(const ProjectState& state);
 // (backing up an existing one into the state's backup folder first): in folder mode a copy of
 // the whole project folder (the folders discovery skips left out, symbolic links copied as
 // links, unchanged files not copied again), then every generated source and the catalogs over
-// it; in single-file mode the one generated source and the catalogs. No write goes through a
-// symbolic link inside the output folder, and an output folder that is a link is refused.
-// Records the folder as `last_output_dir`, saves the review cache and returns the folder.
-// Nothing is written when a relative path is unsafe, a span cannot be spliced, or the output
-// folder overlaps the project folder.
+// it; in single-file mode the one generated source and the catalogs. Every file is replaced
+// whole (a new file renamed over the old one), so after a crash or a failure each file is the
+// old or the new one, and the output's record (see files.hpp) says the Apply did not finish
+// until it did. Only what an earlier Apply wrote is removed. No write goes through a symbolic
+// link inside the output folder or on the way to it below Documents/lingwell; such a link is
+// refused. Records the folder as `last_output_dir`, saves the review cache and returns the
+// folder. Nothing is written when a relative path is unsafe, a span cannot be spliced, or the
+// output folder overlaps the project folder.
 std::filesystem::path write_generated_project(ProjectState& state,
                                               const std::optional<std::filesystem::path>& output_dir = std::nullopt);
 
-// Copies the output folder into a new time-stamped folder of the backup root and returns it;
-// none when there is no output folder.
+// Copies the output folder into a new folder "output-<UTC stamp>" of the backup root and returns
+// it; none when there is no output folder. The copy is made under a temporary dot name and only
+// renamed once complete; a link at the backup root or on the way to it is refused.
 std::optional<std::filesystem::path> backup_existing_output(const ProjectState& state);
 
 // Replaces the output folder with the newest backup and returns the backup used; none when
-// there is no backup. The current output is only moved aside once the copy is complete.
+// there is no backup. Backups still being made, replaced outputs and copies of an interrupted
+// output are never taken. The current output is only moved aside once the copy is complete.
 std::optional<std::filesystem::path> restore_latest_backup(const ProjectState& state);
+
+// Fails (lingwell::Error saying why) when `root`, a project file or folder about to be loaded,
+// lies inside a folder the tool writes: the generated outputs (Documents/lingwell) or the
+// backups. An Apply of such a project would overwrite or remove generated files or backups.
+void check_project_root(const std::filesystem::path& root);
+
+// The text telling that the last Apply into the state's output folder did not finish; none when
+// it finished or there is no output.
+std::optional<std::string> interrupted_apply_notice(const ProjectState& state);
 
 // Fails (lingwell::Error) when a relative path from the project state is unusable below a base
 // folder: empty, absolute, with a drive or root, or with a ".." component.

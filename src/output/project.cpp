@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "app/i18n.hpp"
+#include "app/names.hpp"
 #include "catalogs/catalogs.hpp"
 #include "model/project_state.hpp"
 #include "output/files.hpp"
 #include "output/output.hpp"
+#include "platform/atomic_file.hpp"
 #include "scanner/scanner.hpp"
+#include "text/format.hpp"
 #include "text/unicode.hpp"
 
 namespace fs = std::filesystem;
@@ -22,6 +25,8 @@ namespace {
 
 // Folders that a restore moves the replaced output into; never candidates for a restore.
 constexpr std::string_view kReplacedOutputPrefix = ".replaced-output-";
+// The backups of earlier versions, named by the local time: older than every UTC-named one.
+constexpr std::string_view kBackupPrefix = "output-";
 
 fs::path path_from_text(std::string_view text) {
     return fs::path(std::u8string(text.begin(), text.end()));
@@ -44,47 +49,70 @@ void check_state_paths(const ProjectState& state) {
     for (const auto& [code, lang] : state.languages) catalogs::language_folder_name(code);
 }
 
-// A link in the output's place would send every write of the copy to wherever it points.
-void check_output_not_a_link(const fs::path& out) {
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(out, ec)))
-        throw Error("The output folder " + path_text(out) +
-                    " is a symbolic link: nothing is written through it. Remove the link and apply again.");
+// A link in the output's place, or on the way to it from the project's folder below
+// Documents/lingwell, would send every write of the copy to wherever it points. A link at
+// Documents/lingwell itself is the user's (outputs kept on another disk) and is followed.
+void check_output_not_a_link(const ProjectState& state, const fs::path& out) {
+    const bool own = state.owns_output_dir(out);
+    const auto link = first_link_from(own ? out.parent_path() : out, out);
+    if (link)
+        throw Error(text::format_named(_("The folder {path} is a symbolic link: nothing of the output is written "
+                                         "through it. Remove the link and try again."),
+                                       {{"path", path_text(*link)}}));
+}
+
+// The backups of a project live in backups/<key> of the application-data folder; a link there
+// or below would take the previous output (and a restore's replaced output) elsewhere, or make a
+// restore read a folder this program never wrote.
+fs::path checked_backup_root(const ProjectState& state) {
+    const fs::path root = state.backup_dir();
+    const fs::path backups = root.parent_path();
+    if (const auto link = first_link_from(backups, root))
+        throw Error(text::format_named(_("The backup folder {path} is a symbolic link: no backup is written "
+                                         "through it or restored from it. Remove the link and try again."),
+                                       {{"path", path_text(*link)}}));
+    return root;
 }
 
 bool is_skipped_folder_name(std::string_view name) {
     return std::find(scanner::SKIP_DIRS.begin(), scanner::SKIP_DIRS.end(), name) != scanner::SKIP_DIRS.end();
 }
 
-// The catalog files the export writes, made safe to write: no link on the way or in place.
-void prepare_catalog_targets(const fs::path& out, const OrderedMap<Language>& languages) {
-    prepare_write_target(out, fs::path("locale") / "messages.pot");
+// The relative paths of the catalog files the export writes.
+std::vector<fs::path> catalog_paths(const OrderedMap<Language>& languages) {
+    std::vector<fs::path> paths{fs::path("locale") / "messages.pot"};
     for (const auto& [code, lang] : languages) {
         const std::string folder = catalogs::language_folder_name(lang.code);
         const fs::path dir = fs::path("locale") / path_from_text(folder) / "LC_MESSAGES";
-        prepare_write_target(out, dir / "messages.po");
-        prepare_write_target(out, dir / "messages.mo");
+        paths.push_back(dir / "messages.po");
+        paths.push_back(dir / "messages.mo");
     }
+    return paths;
 }
 
 bool is_restore_candidate(const fs::directory_entry& entry) {
     std::error_code ec;
     // A link among the backups is not a backup this program made: it is never read from.
     if (!entry.is_directory(ec) || entry.is_symlink(ec)) return false;
-    std::string name = path_text(entry.path().filename());
-    return name.rfind(kReplacedOutputPrefix, 0) != 0;
+    // Dot names are a backup still being made, a replaced output or a folder in transit.
+    const std::string name = path_text(entry.path().filename());
+    if (name.empty() || name[0] == '.') return false;
+    // A copy of an output whose Apply was interrupted is neither the old nor the new output.
+    const auto manifest = read_manifest(entry.path());
+    return !manifest || manifest->complete;
 }
 
+// The order of the backups: by name as the platform compares paths, with the local-time names
+// of earlier versions ("output-YYYYMMDD-HHMMSS") before every UTC name ("...Z"), whose order a
+// change of time zone or daylight-saving time cannot upset.
 std::string sort_key(const fs::path& p) {
+    std::string name = path_text(p.filename());
+    if (name.rfind(kBackupPrefix, 0) == 0 && !name.empty() && name.back() != 'Z')
+        name.insert(kBackupPrefix.size(), "0-");
 #ifdef _WIN32
-    std::string out;
-    for (const auto& part : p) {
-        out += text::lower(path_text(part));
-        out += '\x01';  // component boundary, below every character of a name
-    }
-    return out;
+    return text::lower(name);
 #else
-    return path_text(p);
+    return name;
 #endif
 }
 
@@ -102,13 +130,44 @@ void remove_quietly(const fs::path& p) {
     fs::remove_all(p, ec);
 }
 
-fs::path backup_folder(const ProjectState& state, const fs::path& out) {
+// Removes the folders below `parent` that an interrupted copy left: temporary names whose
+// stem begins with `stem`.
+void remove_unfinished_copies(const fs::path& parent, std::string_view stem, const fs::path& keep) {
     std::error_code ec;
-    fs::path root = state.backup_dir();
-    fs::create_directories(root, ec);
-    if (ec) throw Error("Could not create " + path_text(root) + ": " + ec.message());
-    fs::path backup = root / path_from_text("output-" + local_timestamp());
-    copy_tree(out, backup);
+    std::vector<fs::path> found;
+    std::string base;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_text(it->path().filename());
+        if (it->path() != keep && platform::is_temporary_name(name, &base) && base.rfind(stem, 0) == 0 &&
+            it->is_directory(ec) && !it->is_symlink(ec))
+            found.push_back(it->path());
+    }
+    for (const fs::path& p : found) remove_quietly(p);
+}
+
+// Copies the output into the backup root under a temporary name, makes the copy durable and
+// only then gives it its name: a crash leaves no folder that looks like a backup.
+fs::path backup_folder(const ProjectState& state, const fs::path& out) {
+    const fs::path root = checked_backup_root(state);
+    const std::string name = std::string(kBackupPrefix) + utc_timestamp();
+    const fs::path backup = root / path_from_text(name);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(backup, ec)))
+        throw Error("Could not create " + path_text(backup) + ": " + std::make_error_code(std::errc::file_exists).message());
+    const fs::path partial = platform::temporary_sibling(root / path_from_text("." + name));
+    try {
+        copy_tree(out, partial);
+    } catch (...) {
+        remove_quietly(partial);
+        throw;
+    }
+    ec = platform::flush_file_system(partial);
+    if (!ec) ec = platform::rename_no_replace(partial, backup);
+    if (ec) {
+        remove_quietly(partial);
+        throw Error("Could not create " + path_text(backup) + ": " + platform::error_text(ec));
+    }
+    remove_unfinished_copies(root, "." + std::string(kBackupPrefix), backup);
     return backup;
 }
 
@@ -163,26 +222,42 @@ fs::path write_generated_project(ProjectState& state, const std::optional<fs::pa
     check_state_paths(state);
     check_output_apart_from_project(state, out);
     OrderedMap<std::string> generated = build_generated_files(state);
+    const std::vector<fs::path> catalogs = catalog_paths(state.languages);
 
-    check_output_not_a_link(out);
+    check_output_not_a_link(state, out);
 
     std::error_code ec;
     if (fs::exists(out, ec)) backup_folder(state, out);
     fs::create_directories(out, ec);
     if (ec) throw Error("Could not create " + path_text(out) + ": " + ec.message());
+
+    // Until the last file is in place the output is marked unfinished: the next load says so,
+    // a backup of it is never restored, and the next Apply, which rewrites everything that
+    // differs, repairs it. Each file is replaced whole, so every file is the old or the new one.
+    const std::optional<OutputManifest> previous = read_manifest(out);
+    OutputManifest manifest{previous ? previous->entries : std::set<fs::path>{}, false};
+    write_manifest(out, manifest);
+    std::vector<fs::path> overlay;
+    overlay.reserve(generated.size() + catalogs.size());
+    for (const auto& [rel, text] : generated) overlay.push_back(path_from_text(rel).lexically_normal());
+    overlay.insert(overlay.end(), catalogs.begin(), catalogs.end());
+    std::set<fs::path> written;
     // The whole project folder, so data files, icons and extension modules travel with the
     // rewritten modules. Files already in the output with the same size and modification time
     // are not copied again, which keeps a repeated apply of a large project quick.
-    if (!state.single_file_mode && state.root_path && fs::is_directory(*state.root_path, ec)) {
-        std::vector<fs::path> overlay;
-        overlay.reserve(generated.size());
-        for (const auto& [rel, text] : generated) overlay.push_back(path_from_text(rel));
-        sync_tree(*state.root_path, out, is_skipped_folder_name, overlay);
-    }
+    if (!state.single_file_mode && state.root_path && fs::is_directory(*state.root_path, ec))
+        sync_tree(*state.root_path, out, is_skipped_folder_name, overlay, manifest.entries, &written);
     for (const auto& [rel, text] : generated) write_text_file(prepare_write_target(out, path_from_text(rel)), text);
-    prepare_catalog_targets(out, state.languages);
+    for (const fs::path& rel : catalogs) prepare_write_target(out, rel);
     catalogs::export_gettext_catalogs(out, state.languages, catalogs::unique_enabled_strings(state.findings),
                                       catalogs::unique_plural_pairs(state.findings), &state.findings);
+    // The copies were not flushed one by one; one flush of the file system makes them all
+    // durable before the output is marked complete.
+    if ((ec = platform::flush_file_system(out))) throw Error("Could not write " + path_text(out) + ": " + ec.message());
+    written.insert(overlay.begin(), overlay.end());
+    for (const fs::path& rel : overlay)
+        for (fs::path up = rel.parent_path(); !up.empty(); up = up.parent_path()) written.insert(up);
+    write_manifest(out, OutputManifest{std::move(written), true});
     state.last_output_dir = out;
     state.save();
     return out;
@@ -197,8 +272,9 @@ std::optional<fs::path> backup_existing_output(const ProjectState& state) {
 
 std::optional<fs::path> restore_latest_backup(const ProjectState& state) {
     fs::path out = state.output_dir();
-    fs::path root = state.backup_dir();
     check_output_apart_from_project(state, out);
+    check_output_not_a_link(state, out);
+    fs::path root = checked_backup_root(state);
 
     std::vector<fs::path> backups;
     std::error_code ec;
@@ -215,18 +291,44 @@ std::optional<fs::path> restore_latest_backup(const ProjectState& state) {
     fs::path parent = out.parent_path();
     fs::create_directories(parent, ec);
     if (ec) throw Error("Could not create " + path_text(parent) + ": " + ec.message());
-    std::string stamp = local_timestamp();
-    fs::path incoming = unused_name(parent, "." + path_text(out.filename()) + ".restoring-" + stamp);
+    const std::string stamp = utc_timestamp();
+    const std::string incoming_stem = "." + path_text(out.filename()) + ".restoring-";
+    fs::path incoming = platform::temporary_sibling(parent / path_from_text(incoming_stem + stamp));
     try {
         copy_tree(chosen, incoming);
     } catch (...) {
         remove_quietly(incoming);
         throw;
     }
+    if ((ec = platform::flush_file_system(incoming))) {
+        remove_quietly(incoming);
+        throw Error("Could not write " + path_text(incoming) + ": " + ec.message());
+    }
 
     std::optional<fs::path> aside;
     bool moved = false;
     if (fs::exists(fs::symlink_status(out, ec))) {
+        // Where the system can, the two folders swap places in one step, so the output folder
+        // is the old or the restored one at every moment; the old one then leaves for the
+        // backup root under its own name.
+        if (!platform::exchange_paths(incoming, out)) {
+            const fs::path replaced = unused_name(parent, "." + path_text(out.filename()) + ".replaced-" + stamp);
+            fs::rename(incoming, replaced, ec);
+            const fs::path old = ec ? incoming : replaced;
+            aside = unused_name(root, std::string(kReplacedOutputPrefix) + stamp);
+            fs::rename(old, *aside, ec);
+            if (ec) {
+                try {
+                    copy_tree(old, *aside);
+                    remove_quietly(old);
+                } catch (...) {
+                    // The replaced output stays beside the output folder, under its dot name.
+                    remove_quietly(*aside);
+                }
+            }
+            remove_unfinished_copies(parent, incoming_stem, {});
+            return chosen;
+        }
         aside = unused_name(root, std::string(kReplacedOutputPrefix) + stamp);
         fs::rename(out, *aside, ec);
         if (!ec) {
@@ -256,7 +358,34 @@ std::optional<fs::path> restore_latest_backup(const ProjectState& state) {
         std::string kept = (!moved && aside) ? " Its previous contents are kept in " + path_text(*aside) + "." : "";
         throw Error("Could not restore the backup into " + path_text(out) + ": " + ec.message() + "." + kept);
     }
+    remove_unfinished_copies(parent, incoming_stem, {});
     return chosen;
+}
+
+void check_project_root(const fs::path& root) {
+    const fs::path outputs = documents_dir() / path_from_text(DOCUMENTS_OUTPUT_FOLDER_NAME);
+    if (path_within(root, outputs))
+        throw Error(text::format_named(
+            _("The folder {path} lies inside Lingwell's output folder {folder}: it is a generated copy, which the next "
+              "Apply may replace or remove. Load the original project instead."),
+            {{"path", path_text(root)}, {"folder", path_text(outputs)}}));
+    const fs::path backups = app_data_dir() / "backups";
+    if (path_within(root, backups))
+        throw Error(text::format_named(
+            _("The folder {path} lies inside Lingwell's backup folder {folder}: a backup is never edited or applied. "
+              "Restore it, or copy it elsewhere and load the copy."),
+            {{"path", path_text(root)}, {"folder", path_text(backups)}}));
+}
+
+std::optional<std::string> interrupted_apply_notice(const ProjectState& state) {
+    if (!state.root_path) return std::nullopt;
+    const fs::path out = state.output_dir();
+    const auto manifest = read_manifest(out);
+    if (!manifest || manifest->complete) return std::nullopt;
+    return text::format_named(_("The last Apply into {path} did not finish (the program ended or the disk filled "
+                                "up): each file there is either the old or the new version. Apply again to "
+                                "complete it, or restore the latest backup."),
+                              {{"path", path_text(out)}});
 }
 
 }  // namespace lingwell::output

@@ -71,13 +71,15 @@ bool text_looks_like_sentence(std::string_view text) {
 }
 
 Confidence string_confidence(const Node& node, std::string_view text, bool already_wrapped) {
-    if (already_wrapped) return {"High", _("already wrapped in gettext")};
+    if (already_wrapped) return {"High", _("already wrapped in gettext"), Confidence::DataRule::not_reached};
     // A text the program translates itself would be translated twice once wrapped; it is never
     // data for that, whatever else the call does with it.
     if (auto name = program_translation_call(node))
-        return {"Low", fill("already translated by the program: {name}", {{"name", *name}})};
+        return {"Low", fill("already translated by the program: {name}", {{"name", *name}}),
+                Confidence::DataRule::not_reached};
     // Before every other rule: a value the program computes with must not change by default.
-    if (auto use = data_use(node, text)) return {"Low", fill("used as data: {use}", {{"use", *use}})};
+    if (auto use = data_use(node, text))
+        return {"Low", fill("used as data: {use}", {{"use", *use}}), Confidence::DataRule::use_found};
     const std::string_view stripped = text::strip(text);
     // No action word is longer than seven bytes, whatever the case of its letters.
     if (stripped.size() <= 7 && in_table(UI_ACTION_WORDS, lower_text(stripped)))

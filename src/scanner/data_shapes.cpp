@@ -100,10 +100,25 @@ bool opens_with_directive(std::string_view body) {
     return body.size() >= 2 && body[0] == '#' && ((body[1] >= 'a' && body[1] <= 'z') || (body[1] >= 'A' && body[1] <= 'Z'));
 }
 
+// Whether a line that ends in ";" reads as a statement or a field ("u8 mode : 4;", "int count;",
+// "margin: 0;") rather than as a clause of a sentence ("Unable to save the file;"): it holds a
+// digit or a mark of code, or at most four words.
+bool reads_as_statement(std::string_view body) {
+    if (body.find_first_of("=:[](){}#0123456789") != std::string_view::npos) return true;
+    std::size_t words = 0;
+    bool in_word = false;
+    for (char c : body) {
+        const bool blank = c == ' ' || c == '\t';
+        words += !blank && !in_word;
+        in_word = !blank;
+    }
+    return words <= 4;
+}
+
 struct LineCounts {
     std::size_t lines = 0;
     std::size_t property = 0, other_language = 0;
-    std::size_t closing = 0;     // ends in ";", "{" or "}", or opens with a directive
+    std::size_t closing = 0;     // ends in "{" or "}" or as a statement in ";", or opens with a directive
     std::size_t structural = 0;  // the same, or ends in ","
     bool first_property = false, first_other_language = false;
 };
@@ -128,7 +143,8 @@ LineCounts count_lines(std::string_view named) {
         c.property += property;
         c.other_language += other;
         const char last = body.back();
-        const bool closing = last == ';' || last == '{' || last == '}' || opens_with_directive(body);
+        const bool closing = (last == ';' && reads_as_statement(body)) || last == '{' || last == '}' ||
+                             opens_with_directive(body);
         c.closing += closing;
         c.structural += closing || last == ',';
     }

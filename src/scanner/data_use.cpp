@@ -112,7 +112,8 @@ bool at_position(const Node& call, const Node* argument, const std::array<int, N
 std::optional<std::string> call_use(const Node& call, const Node* argument, bool first_argument, std::string_view keyword) {
     const std::string_view name = call_name(call);
     if (in_table(WARNING_FILTER_CALL_NAMES, name) &&
-        (in_table(WARNING_FILTER_KEYWORDS, keyword) || at_position(call, argument, WARNING_FILTER_PATTERN_POSITIONS)))
+        (in_table(WARNING_FILTER_KEYWORDS, keyword) ||
+         (name == "filterwarnings" && at_position(call, argument, WARNING_FILTER_PATTERN_POSITIONS))))
         return use_text("warning filter pattern of {name}", name);
     // getattr's default is what the program shows when the attribute is missing.
     if (name == "getattr" && at_position(call, argument, std::array{2})) return std::nullopt;
@@ -298,6 +299,8 @@ bool user_facing(const ParentCall& pc) {
 }
 
 }  // namespace
+
+std::optional<std::string> data_use_at(const Node& carrier, std::string_view text) { return place_use(carrier, text); }
 
 std::optional<std::string> data_use(const Node& literal, std::string_view text) {
     if (auto use = place_use(*value_carrier(literal), text)) return use;

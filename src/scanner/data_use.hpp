@@ -15,4 +15,9 @@ namespace lingwell::scanner {
 // the text.
 std::optional<std::string> data_use(const pyast::Node& literal, std::string_view text);
 
+// The data use of whatever value `carrier` (any expression) hands to its parent, where it
+// stands: the place checks of data_use without the checks on a literal's text. `text` is the
+// literal's text when there is one (the `name=` keyword reads it), else empty.
+std::optional<std::string> data_use_at(const pyast::Node& carrier, std::string_view text = {});
+
 }  // namespace lingwell::scanner

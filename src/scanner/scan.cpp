@@ -7,10 +7,12 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "app/i18n.hpp"
+#include "scanner/data_flow.hpp"
 #include "scanner/gettext_calls.hpp"
 #include "scanner/scanner.hpp"
 #include "text/format.hpp"
@@ -26,7 +28,14 @@ fs::path base_folder(const fs::path& root, bool single_file_mode) {
     return single_file_mode ? root.parent_path() : root;
 }
 
-FileScanResult scan_text(std::string text, std::string rel, bool wrapped_only) {
+// One file's scan and the facts of its value flow (none in wrapped-only mode, which records no
+// finding the flow could rate).
+struct ScannedFile {
+    FileScanResult file;
+    FileFlowFactsPtr flow;
+};
+
+ScannedFile scan_text(std::string text, std::string rel, bool wrapped_only) {
     pyast::Module module = pyast::parse_module(text);
     pyast::Node& root = module.root();
     // The parser links each node to its parent already; the links are set here only for a
@@ -36,18 +45,31 @@ FileScanResult scan_text(std::string text, std::string rel, bool wrapped_only) {
     if (!linked) set_parent_links(root);
     const BindingNodes bindings = gather_binding_nodes(root);
     StringScanner scanner(std::move(rel), detect_gettext_call_names(bindings), std::move(text), wrapped_only);
+    std::optional<FlowCollector> flow;
+    if (!wrapped_only) {
+        flow.emplace(scanner.rel_file, scanner.translation_call_names);
+        scanner.flow = &*flow;
+    }
     scanner.visit(module.root());
-    return FileScanResult{std::move(scanner.source_text), std::move(scanner.findings)};
+    ScannedFile out{FileScanResult{std::move(scanner.source_text), std::move(scanner.findings)}, nullptr};
+    if (flow) out.flow = flow->finish();
+    return out;
 }
 
-FileScanResult scan_file(const fs::path& path, std::string rel, bool wrapped_only) {
+ScannedFile scan_file(const fs::path& path, std::string rel, bool wrapped_only) {
     return scan_text(read_source_text(path), std::move(rel), wrapped_only);
 }
 
 }  // namespace
 
 FileScanResult scan_python_file(const fs::path& path, const fs::path& base, bool wrapped_only, PathRules rules) {
-    return scan_file(path, relative_to_base(path, base, rules), wrapped_only);
+    ScannedFile scanned = scan_file(path, relative_to_base(path, base, rules), wrapped_only);
+    if (scanned.flow) {
+        const std::size_t first = 0;
+        apply_data_flow(std::span<const FileFlowFactsPtr>(&scanned.flow, 1), std::span<const std::size_t>(&first, 1),
+                        scanned.file.findings);
+    }
+    return std::move(scanned.file);
 }
 
 namespace {
@@ -57,6 +79,7 @@ struct Outcome {
     enum class State : std::uint8_t { Pending, Scanned, Skipped, Failed };
     State state = State::Pending;
     FileScanResult file;
+    FileFlowFactsPtr flow;
     std::exception_ptr failure;
     std::string skip_reason;  // empty for a file passed over without a word (a syntax error)
 };
@@ -112,7 +135,9 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
     }
     Outcome out;
     try {
-        out.file = scan_text(std::move(text), rel, wrapped_only);
+        ScannedFile scanned = scan_text(std::move(text), rel, wrapped_only);
+        out.file = std::move(scanned.file);
+        out.flow = std::move(scanned.flow);
         out.state = Outcome::State::Scanned;
     } catch (const pyast::SyntaxError&) {
         out.state = Outcome::State::Skipped;
@@ -168,7 +193,12 @@ public:
         std::lock_guard lock(mutex_);
         drain();
         if (failure_) std::rethrow_exception(failure_);
-        if (front_ == outcomes_.size()) return;
+        if (front_ == outcomes_.size()) {
+            // Every file is in: the value flow is resolved over the whole project.
+            apply_data_flow(flows_, flow_first_, result_.findings);
+            flows_.clear();
+            return;
+        }
         Outcome& o = outcomes_[front_];
         if (o.state == Outcome::State::Failed) std::rethrow_exception(o.failure);
         throw Cancelled();
@@ -184,6 +214,10 @@ private:
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
+                    if (o.flow) {
+                        flows_.push_back(std::move(o.flow));
+                        flow_first_.push_back(result_.findings.size());
+                    }
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
                         f.id = next_id_++;
@@ -208,6 +242,8 @@ private:
     std::size_t front_ = 0;
     std::int64_t next_id_ = 1;
     std::exception_ptr failure_;
+    std::vector<FileFlowFactsPtr> flows_;    // the merged files' value-flow facts, in discovery order
+    std::vector<std::size_t> flow_first_;   // where each of those files' findings begin
 };
 
 }  // namespace
@@ -293,7 +329,7 @@ bool source_has_wrapped_gettext(const fs::path& path, bool single_file_mode, Pat
     const fs::path base = base_folder(path, single_file_mode);
     for (const fs::path& file : iter_python_files(path, single_file_mode, rules)) {
         try {
-            if (!scan_file(file, relative_to_base(file, base, rules), true).findings.empty()) return true;
+            if (!scan_file(file, relative_to_base(file, base, rules), true).file.findings.empty()) return true;
         } catch (const std::exception&) {
             // Any file that cannot be read, decoded or parsed is passed over.
         }

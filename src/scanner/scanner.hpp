@@ -23,6 +23,7 @@
 namespace lingwell::scanner {
 
 class SourceIndex;
+class FlowCollector;
 
 // ---------------------------------------------------------------------------------------------
 // Gettext names shared with the bootstrap block
@@ -201,6 +202,8 @@ public:
     std::set<std::string, std::less<>> translation_call_names;
     std::int64_t next_id = 1;
     bool wrapped_only = false;
+    // Gathers the module's value flow during the visit when set (see data_flow.hpp).
+    FlowCollector* flow = nullptr;
 
     // An empty name set means the six KNOWN_GETTEXT_FUNCTION_NAMES.
     explicit StringScanner(std::string rel_file, std::set<std::string, std::less<>> translation_call_names = {},

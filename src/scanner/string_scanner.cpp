@@ -6,6 +6,7 @@
 #include "app/i18n.hpp"
 #include "scanner/ancestry.hpp"
 #include "scanner/confidence.hpp"
+#include "scanner/data_flow.hpp"
 #include "scanner/rules.hpp"
 #include "scanner/scanner.hpp"
 #include "scanner/source_index.hpp"
@@ -55,6 +56,10 @@ void StringScanner::visit(const Node& tree) {
             case Kind::JoinedStr: descend = visit_joined_str(*n); break;
             case Kind::BinOp: descend = visit_bin_op(*n); break;
             default: break;
+            }
+            if (flow && FlowCollector::wants(n->kind)) {
+                flow->see(*n, facts);
+                if (!descend && n->kind == Kind::JoinedStr) flow->see_fields(*n, facts);
             }
         }
         if (!descend) continue;
@@ -142,6 +147,8 @@ void StringScanner::add(const Node& node, std::string_view text, std::string rep
     // A literal inside a gettext call keeps that call, so no `_n` call can take its place.
     const std::optional<std::string> plural = already_wrapped ? std::nullopt : maybe_plural_pair(text);
     Confidence confidence = string_confidence(node, text, already_wrapped);
+    if (flow && confidence.data_rule != Confidence::DataRule::not_reached)
+        flow->finding(findings.size(), node, confidence.data_rule == Confidence::DataRule::use_found);
 
     StringFinding f{
         .id = next_id,

@@ -126,8 +126,8 @@ inline constexpr std::array<std::string_view, 12> DATA_WRITE_CALL_NAMES = {
 // Calls that run their argument as code (the built-in compile, and eval and exec of Python or of
 // an interpreter such as Tcl's).
 inline constexpr std::array<std::string_view, 3> DATA_EVAL_CALL_NAMES = {"eval", "exec", "compile"};
-// The warning filters, and the positions and keywords of their patterns (matched against a
-// warning's own English text and its module's name).
+// The warning filters, the keywords of their patterns (matched against a warning's own English
+// text and its module's name) and the positions of those in filterwarnings.
 inline constexpr std::array<std::string_view, 2> WARNING_FILTER_CALL_NAMES = {"filterwarnings", "simplefilter"};
 inline constexpr std::array<std::string_view, 2> WARNING_FILTER_KEYWORDS = {"message", "module"};
 inline constexpr std::array<int, 2> WARNING_FILTER_PATTERN_POSITIONS = {1, 3};

@@ -1,9 +1,6 @@
 // Opening a PO or POT file in the catalog editor and writing what it hands back: the template
 // over the opened file, or the language catalog and its compiled MO beside it.
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <wx/filedlg.h>
@@ -29,24 +26,6 @@ std::filesystem::path path_of(const wxString& text) {
 std::string text_of(const std::filesystem::path& path) {
     const std::u8string bytes = path.u8string();
     return std::string(bytes.begin(), bytes.end());
-}
-
-// Writes UTF-8 text with the platform's line ends, replacing the file.
-void write_catalog_text(const std::filesystem::path& path, const std::string& text) {
-#ifdef _WIN32
-    std::string bytes;
-    bytes.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-#else
-    const std::string& bytes = text;
-#endif
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) throw Error("Could not write " + text_of(path) + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -78,13 +57,13 @@ void LingwellFrame::on_edit_po_file(wxCommandEvent&) {
     try {
         if (editor.ShowModal() != wxID_OK) return;
         if (editor.action == "save_pot") {
-            write_catalog_text(po_path, editor.pot_value());
+            catalogs::write_po_text(po_path, editor.pot_value());
             wxMessageBox(wx(fill_placeholder(lingwell::_("Saved POT template:\n{path}"), "{path}", text_of(po_path))),
                          tr("Saved"), wxOK | wxICON_INFORMATION);
         } else if (editor.action == "save_po") {
             const std::filesystem::path target_path = editor.is_pot ? editor.target_po_path() : po_path;
             if (target_path.has_parent_path()) std::filesystem::create_directories(target_path.parent_path());
-            write_catalog_text(target_path, editor.value());
+            catalogs::write_po_text(target_path, editor.value());
             const std::filesystem::path mo_path = catalogs::compile_po_file(target_path);
             wxMessageBox(
                 wx(fill_placeholder(lingwell::_("Saved and compiled:\n{mo_path}"), "{mo_path}", text_of(mo_path))),

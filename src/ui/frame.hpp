@@ -255,6 +255,13 @@ public:
     // starts, when the file changed. Saved here means go on (the worker's save will write).
     CacheSave settle_cache_conflict();
 
+    // --- Catalogs edited since Lingwell wrote them (catalog_guard.cpp) ---
+    // Before Apply or Save rewrites the language catalogs in `output_dir`: when one that Lingwell
+    // wrote was changed since (in the catalog editor or by hand), names them and asks: import
+    // their translations into the project first (the PO import), overwrite them, or cancel.
+    // False on Cancel, or when an import failed (then nothing is written).
+    bool settle_edited_catalogs(const std::filesystem::path& output_dir);
+
 private:
     friend class BackgroundOperation;
 
@@ -288,6 +295,11 @@ OrderedMap<std::string> plural_texts_by_singular(const std::vector<StringFinding
 // The plural forms stored for `english`, as the catalog writers read them: the list when there
 // is one, else the singular translation followed by empty forms; at least `count` forms.
 std::vector<std::string> stored_forms(const Language& language, const std::string& english, std::size_t count);
+
+// Takes the language catalogs of `output_dir` as they are now as written by Lingwell (after an
+// Apply or a Save wrote them); any thread. A failure goes to standard error only: the next
+// write then asks nothing about these files.
+void record_written_catalogs(const ProjectState& state, const std::filesystem::path& output_dir) noexcept;
 
 // Runs `fn` and reports any failure it raises on standard error, as the event loop does for
 // handlers; for posted calls and worker bodies.

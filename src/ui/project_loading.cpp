@@ -164,6 +164,17 @@ void LingwellFrame::load_root(const std::filesystem::path& path, bool single_fil
         return;
     }
     LoadRequest request{path, single_file_mode};
+    try {
+        output::check_project_root(path);
+        ProjectState earlier;
+        earlier.root_path = path;
+        earlier.single_file_mode = single_file_mode;
+        if (const auto notice = output::interrupted_apply_notice(earlier))
+            wxMessageBox(wx(*notice), tr("Apply did not finish"), wxOK | wxICON_WARNING);
+    } catch (const std::exception& refused) {
+        wxMessageBox(wx(refused.what()), tr("Load failed"), wxOK | wxICON_ERROR);
+        return;
+    }
     bool cache_damaged = false;
     if (!report_damaged_cache(path, single_file_mode, cache_damaged)) return;
     ProjectState cache_probe;

@@ -137,6 +137,7 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
         if (settled == CacheSave::Reloaded) show_review_screen();
         return;
     }
+    if (!settle_edited_catalogs(state->output_dir())) return;
 
     AccessibleGauge* gauge = show_progress_screen(tr("Writing generated output"), &LingwellFrame::show_review_screen);
     const WidgetRef<wxGauge> gauge_ref = track<wxGauge>(gauge);
@@ -148,6 +149,7 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
             // backup was taken but not replaced, would be worse than a late one.
             if (op.cancelled()) return;
             const std::filesystem::path output_dir = output::write_generated_project(*project);
+            record_written_catalogs(*project, output_dir);
             op.set_gauge(gauge_ref, 100);
             const std::string text = fill_placeholder(lingwell::_("Generated project written to:\n{output_dir}"),
                                                       "{output_dir}", platform::path_to_utf8(output_dir));
@@ -159,6 +161,7 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
         } catch (const CacheChangedError&) {
             // The output is written; only its last step, the cache, waits for the user, who
             // is asked here when another window saved it while the output was written.
+            record_written_catalogs(*project, *project->last_output_dir);
             const std::string text = fill_placeholder(lingwell::_("Generated project written to:\n{output_dir}"),
                                                       "{output_dir}", platform::path_to_utf8(*project->last_output_dir));
             op.complete([this, text] {

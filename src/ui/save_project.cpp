@@ -14,6 +14,12 @@ namespace lingwell::ui {
 
 void LingwellFrame::on_save_project(wxCommandEvent&) {
     try {
+        // Asked before the catalogs: keeping the other window's cache makes their question moot.
+        if (const CacheSave settled = settle_cache_conflict(); settled != CacheSave::Saved) {
+            if (settled == CacheSave::Reloaded) show_languages_screen();
+            return;
+        }
+        if (state->last_output_dir && !settle_edited_catalogs(*state->last_output_dir)) return;
         switch (save_review_cache()) {
         case CacheSave::Saved:
             break;
@@ -25,6 +31,7 @@ void LingwellFrame::on_save_project(wxCommandEvent&) {
             return;
         }
         const std::size_t count = catalogs::compile_project_catalogs(*state).size();
+        if (count != 0) record_written_catalogs(*state, *state->last_output_dir);
         if (count != 0) {
             wxMessageBox(wx(fill_placeholder(lingwell::_("Project saved and compiled {value} language catalog(s)."),
                                              "{value}", std::to_string(count))),

@@ -154,8 +154,24 @@ std::vector<std::string> LingwellFrame::visible_translation_strings() {
 
 void LingwellFrame::populate_translations() {
     if (translation_list == nullptr) return;
-    translation_rows = visible_translation_rows();
-    translation_list->set_row_count(translation_rows.size());
+    std::vector<TranslationRow> rows = visible_translation_rows();
+    // The same texts in the same rows (an edit the filter keeps): only the changed rows are
+    // told, so the list keeps its rows and a screen reader its place in them.
+    const bool same_texts = rows.size() == translation_rows.size() && translation_list->row_count() == rows.size() &&
+                            std::equal(rows.begin(), rows.end(), translation_rows.begin(),
+                                       [](const TranslationRow& a, const TranslationRow& b) { return a.text == b.text; });
+    if (same_texts) {
+        std::vector<std::size_t> changed;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].translation != translation_rows[row].translation ||
+                rows[row].warnings != translation_rows[row].warnings || rows[row].context != translation_rows[row].context)
+                changed.push_back(row);
+        translation_rows = std::move(rows);
+        translation_list->rows_changed(changed);
+    } else {
+        translation_rows = std::move(rows);
+        translation_list->set_row_count(translation_rows.size());
+    }
 }
 
 std::optional<std::string> LingwellFrame::selected_english_text() {
@@ -170,6 +186,7 @@ std::optional<std::string> LingwellFrame::selected_english_text() {
 void LingwellFrame::on_edit_translation(wxCommandEvent&) {
     const std::optional<std::string> english = selected_english_text();
     if (!english || english->empty()) return;
+    const std::size_t edited_row = translation_list->selected_rows().front();
     const std::string code = state->current_language_code.value_or(std::string());
     Language* language = state->languages.find(code);
     if (language == nullptr) return;
@@ -195,12 +212,15 @@ void LingwellFrame::on_edit_translation(wxCommandEvent&) {
     language->translations.insert_or_assign(*english, values.front());
     if (plural_text != nullptr) language->plural_translations.insert_or_assign(*english, values);
     populate_translations();
-    // The edited row stays the selected and focused one.
+    // The edited row stays the user's place, with the keyboard focus on it; when the filter
+    // dropped it, the row that took its place.
+    std::size_t place = edited_row;
     for (std::size_t row = 0; row < translation_rows.size(); ++row)
         if (translation_rows[row].text == *english) {
-            translation_list->select_row(row);
+            place = row;
             break;
         }
+    if (!translation_rows.empty()) translation_list->focus_row(place);
 }
 
 }  // namespace lingwell::ui

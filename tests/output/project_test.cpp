@@ -122,8 +122,8 @@ TEST_F(GeneratedProject, EachWriteBacksUpThePreviousOutput) {
     state.files.at("app.py") = "print('Hello')\nprint('Bye')\n";
     write_generated_project(state);
     ASSERT_EQ(backups().size(), 1u);
-    EXPECT_EQ(backups()[0].filename().string().rfind("output-", 0), 0u);
-    EXPECT_EQ(backups()[0].filename().string().size(), std::string("output-20261221-051200").size());
+    // Named by the time in UTC, which no change of time zone or daylight-saving time moves.
+    EXPECT_EQ(backups()[0].filename(), "output-20261223-042641Z");
     EXPECT_EQ(snapshot(backups()[0]), first);  // contents and modification times
     // The output is a copy of the project: a module gone from both is gone, kept in the backup.
     EXPECT_FALSE(fs::exists(out / "plain.py"));
@@ -183,7 +183,7 @@ TEST_F(GeneratedProject, FailedRestoreLeavesTheOutputInPlace) {
     write_generated_project(state);
     Snapshot before = snapshot(out);
     // A backup holding something that cannot be copied as a file.
-    fs::path bad = state.backup_dir() / "output-99999999-999999";
+    fs::path bad = state.backup_dir() / "output-99999999-999999Z";
     fs::create_directories(bad);
     ASSERT_EQ(mkfifo((bad / "pipe").c_str(), 0600), 0);
     EXPECT_THROW(restore_latest_backup(state), lingwell::Error);

@@ -151,11 +151,11 @@ TEST_F(ProjectTree, RestoreCopiesLinksAsLinksAndReadsNoPlantedBackup) {
     state.files.at("app.py") = "print('Changed')\n";
     const fs::path out = write_generated_project(state);
     // A link among the backups, named to sort last, must not be taken for the newest backup.
-    fs::create_directory_symlink(outside, state.backup_dir() / "output-99999999-999999");
+    fs::create_directory_symlink(outside, state.backup_dir() / "output-99999999-999999Z");
 
     auto used = restore_latest_backup(state);
     ASSERT_TRUE(used);
-    EXPECT_NE(used->filename(), "output-99999999-999999");
+    EXPECT_NE(used->filename(), "output-99999999-999999Z");
     EXPECT_FALSE(fs::exists(out / "secret.txt"));
     ASSERT_TRUE(fs::is_symlink(out / "shared"));
     EXPECT_EQ(fs::read_symlink(out / "shared"), outside);

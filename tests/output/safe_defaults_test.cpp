@@ -1,6 +1,7 @@
 // Small programs that use strings as data (settings keys, device commands, configuration
 // lines, code templates, data files, label keys, typed answers, internal window names, a
-// printer's character table, a memory layout read at run time, calendar properties) beside
+// printer's character table, a memory layout read at run time, calendar properties, values
+// that reach their use through names, parameters and attributes) beside
 // interface text, taken with the default choices through the harness: scanned, given a pseudo
 // language that changes every text, exported and generated, then run by CPython. The data each
 // program writes or sends stays byte for byte what the original writes; its interface text
@@ -37,6 +38,10 @@ const std::vector<std::pair<std::string, std::string>> kPrograms = {
     {"own_gettext.py", ""},    {"plural_both.py", ""},
     {"label_codes.py", ""},    {"memory_layout.py", ""}, {"calendar_export.py", "Family and friends\n"},
     {"own_translator.py", ""}, {"local_underscore.py", ""},
+    // Data that reaches its use through a parameter, a local template, a class attribute
+    // compared in another module, a key looked up by parameter, a column found by header.
+    {"settings_writer.py", ""}, {"plugin_loader.py", ""}, {"device_profiles.py", ""},
+    {"colour_dialog.py", ""},   {"csv_import.py", ""},
 };
 
 // A line end stays last, as msgfmt wants a translation to end like its text.

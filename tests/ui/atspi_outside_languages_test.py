@@ -138,7 +138,21 @@ def main():
         run.keys("space")
         wait_for(lambda: row_texts(rows, 2)[1] == "Pronto" and selected_rows(rows) == [2],
                  what="the edited translation row selected")
-        print("ok: the edited translation row stays selected")
+        # The keyboard is on the edited row: a screen reader hears it, and Down moves on from it.
+        edited = row_texts(rows, 2)[0]
+        run.wait_focus_named("table cell", edited)
+        run.keys("Down")
+        run.wait_focus_named("table cell", row_texts(rows, 3)[0])
+        assert selected_rows(rows) == [3], selected_rows(rows)
+        # Enter on a row edits it; Enter in the dialog presses OK, on the row again afterwards.
+        run.keys("Up", "Return")
+        run.dialog("Edit translation")
+        run.wait_focus_named("text", "Translated string")
+        run.type("Subito")
+        run.keys("Return")
+        wait_for(lambda: row_texts(rows, 2)[1] == "Subito", what="the typed translation replacing the old one")
+        run.wait_focus_named("table cell", edited)
+        print("ok: the edited translation row keeps the keyboard; Enter edits and confirms")
 
         # AI settings: provider, model and key, one Tab stop each.
         run.tab_to("push button", "AI settings")

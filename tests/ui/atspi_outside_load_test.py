@@ -56,10 +56,24 @@ def edit_entry_and_close(run, editor, copy, original):
     stops = walk_screen(run)
     for stop in [("text", "Translation"), ("push button", "OK"), ("push button", "Cancel")]:
         assert stop in stops, (stop, stops)
+    # The box opens with its translation selected: typing replaces it, Enter presses OK, and the
+    # edited row has the keyboard again.
+    run.tab_to("text", "Translation")
     run.keys("ctrl+a")
     run.type("Neu")
     run.activate("push button", "OK")
     wait_for(lambda: row_texts(table, 0)[1] == "Neu", timeout=5, what="the typed translation in the list")
+    run.wait_focus_named("table cell", row_texts(table, 0)[0])
+    run.keys("Return")
+    run.dialog("Edit PO translation")
+    box = run.wait_focus_named("text", "Translation")
+    text = box.queryText()
+    assert text.getNSelections() == 1 and text.getSelection(0) == (0, text.characterCount), \
+        "the translation opens selected"
+    run.type("Neuer")
+    run.keys("Return")
+    wait_for(lambda: row_texts(table, 0)[1] == "Neuer", timeout=5, what="Enter confirming the typed translation")
+    run.wait_focus_named("table cell", row_texts(table, 0)[0])
     print("ok: entry dialog", stops)
 
     run.keys("Escape")
@@ -69,7 +83,7 @@ def edit_entry_and_close(run, editor, copy, original):
     run.screenshot("catalog_discard_question")
     run.keys("Return")
     run.wait_focus(lambda o: o.getRoleName() in ("table", "table cell", "text"), "the focus back in the editor")
-    assert row_texts(table, 0)[1] == "Neu"
+    assert row_texts(table, 0)[1] == "Neuer"
     run.keys("Escape")
     run.dialog("Unsaved changes", roles=("alert", "dialog"))
     run.activate("push button", "Discard")

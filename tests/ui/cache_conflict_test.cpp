@@ -97,7 +97,7 @@ TEST_F(cache_conflict, SaveAsksAndEachAnswerKeepsWhatItSays) {
         press("Save");
         EXPECT_EQ(questions(answers), c.answer == wxID_CANCEL ? 1u : 0u);
         fs::remove_all(project);
-        fs::remove(*frame->state->project_path());
+        fs::remove_all(app_data());
     }
 }
 

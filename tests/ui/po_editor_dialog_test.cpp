@@ -384,8 +384,12 @@ TEST_F(po_editor_actions, EditEntryFromTheKeyboardThroughTheEntryDialog) {
         press_key(WXK_RETURN);
         settle();
         EXPECT_TRUE(modals.drivers.size() == 1u) << "the entry dialog did not open";
-        EXPECT_EQ(dialog.selected_entry(), nullptr);  // refilled
         EXPECT_EQ(shown_msgids(dialog), std::vector<std::string>{"New message 07"});
+        // The edited row keeps the keyboard: selected and focused in the focused list.
+        ASSERT_NE(dialog.selected_entry(), nullptr);
+        EXPECT_EQ(dialog.selected_entry()->msgstr, "Neue Nachricht 07");
+        EXPECT_TRUE(wait_for_focus(dialog.translation_list));
+        EXPECT_EQ(dialog.translation_list->focused_row(), std::optional<std::size_t>(0));
         // A cancelled edit changes nothing.
         dialog.translation_list->set_selected_rows({0});
         press(button_labelled(dialog, "Edit entry"));

@@ -27,7 +27,7 @@ TEST_F(POEntryEditDialogTest, CatalogEntryTypedTranslationIsStoredAsTyped) {
         save_screenshot("po_entry_edit_dialog");
         expect_nothing_clipped(dialog);
         type_text("  Datei oeffnen ");
-        press_key(WXK_RETURN);
+        press_key(WXK_RETURN, wxMOD_SHIFT);
         click(dialog.FindWindow(wxID_OK));
     });
     ASSERT_EQ(result, wxID_OK);
@@ -37,6 +37,47 @@ TEST_F(POEntryEditDialogTest, CatalogEntryTypedTranslationIsStoredAsTyped) {
     EXPECT_EQ(entry.msgid, "Open file");
     EXPECT_EQ(entry.msgid_plural, "");
     EXPECT_EQ(entry.comments, std::vector<std::string>{"#: app.py:3"});
+}
+
+// As in the edit-translation dialog: the old translation opens selected, so typing replaces
+// it; Enter presses OK, and a line feed takes Shift+Enter or Ctrl+Enter. Each case is one box
+// the dialog opens in (a singular entry's, a plural entry's first form, a template's).
+TEST_F(POEntryEditDialogTest, OpensSelectedAndEnterPressesOk) {
+    struct Case {
+        const char* name;
+        POEditorEntry entry;
+        bool allow_source_edit;
+        POEditorEntry expected;
+    };
+    const Case cases[] = {
+        {"catalog entry", {"One\nTwo\nThree", "Alt"}, false, {"One\nTwo\nThree", "Eins\nZwei\nDrei"}},
+        {"plural entry", {"File", "", {}, "Files", {"alt", "Dateien"}}, false,
+         {"File", "", {}, "Files", {"Eins\nZwei\nDrei", "Dateien"}}},
+        {"template entry", {"One\nTwo\nThree", ""}, true, {"One\nTwo\nThree", "Eins\nZwei\nDrei"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        POEditorEntry entry = c.entry;
+        POEntryEditDialog dialog(parent, entry, c.allow_source_edit);
+        wxTextCtrl* box = dialog.translation != nullptr ? dialog.translation : dialog.plural_boxes.front();
+        const int result = show_modal_driven(dialog, [&] {
+            EXPECT_TRUE(wait_for_focus(box));
+            long from = 0, to = 0;
+            box->GetSelection(&from, &to);
+            EXPECT_EQ(from, 0);
+            EXPECT_EQ(to, box->GetLastPosition()) << "the old translation is selected";
+            type_text("Eins");
+            press_key(WXK_RETURN, wxMOD_SHIFT);
+            type_text("Zwei");
+            press_key(WXK_RETURN, wxMOD_CONTROL);
+            type_text("Drei");
+            EXPECT_TRUE(dialog.IsShown());
+            press_key(WXK_RETURN);
+        });
+        ASSERT_EQ(result, wxID_OK);
+        dialog.apply_to(entry);
+        EXPECT_EQ(entry, c.expected);
+    }
 }
 
 TEST_F(POEntryEditDialogTest, PluralEntryWithoutValuesShowsTwoBoxes) {

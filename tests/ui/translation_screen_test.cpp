@@ -155,7 +155,7 @@ TEST_F(translation_screen, EditStoresTheValueAsTypedAndRefills) {
     EXPECT_EQ(shown_translation, "   ");
     EXPECT_EQ(frame->state->languages.at("de").translations.at("Spaces"), "Verlassen\n  ");
     EXPECT_EQ(column(list(), 0), (std::vector<std::string>{"Quit"})) << "the row left the filtered list";
-    EXPECT_TRUE(list()->selected_rows().empty());
+    EXPECT_EQ(list()->selected_rows(), std::vector<std::size_t>{0}) << "the row that took its place";
 
     // Cancel changes nothing; an emptied box stores an empty translation.
     type_filter(filter(), "");
@@ -171,6 +171,34 @@ TEST_F(translation_screen, EditStoresTheValueAsTypedAndRefills) {
     EXPECT_EQ(frame->state->languages.at("de").translations.at("Save"), "");
     EXPECT_EQ(cells(list())[1][3], "empty translation");
     EXPECT_EQ(read_file(*frame->state->project_path()), cached) << "editing does not save";
+}
+
+// After an edit the keyboard stays on the edited row, whether the edit came from the button or
+// from Enter on the row: Enter edits it again and Down moves on from it.
+TEST_F(translation_screen, EditedRowKeepsTheKeyboardFocus) {
+    ModalAnswers answers;
+    answers.on_dialog = [](wxDialog* dialog) {
+        auto* edit = dynamic_cast<EditTranslationDialog*>(dialog);
+        if (edit == nullptr) return static_cast<int>(wxID_CANCEL);
+        edit->translation_box->SetValue(edit->translation_box->GetValue() + wx("!"));
+        return static_cast<int>(wxID_OK);
+    };
+    show();
+    select_row(list(), 1);
+    press("Edit translation");
+    ASSERT_EQ(answers.other_dialogs.size(), 1u);
+    EXPECT_EQ(frame->state->languages.at("de").translations.at("Save"), "Speichern!");
+    EXPECT_TRUE(wait_for_focus(list())) << "the focus stayed on the button";
+    EXPECT_EQ(list()->selected_rows(), std::vector<std::size_t>{1});
+    EXPECT_EQ(list()->focused_row(), std::optional<std::size_t>(1));
+
+    press_key(WXK_RETURN);
+    ASSERT_EQ(answers.other_dialogs.size(), 2u) << "Enter on the edited row edits it again";
+    EXPECT_EQ(frame->state->languages.at("de").translations.at("Save"), "Speichern!!");
+    EXPECT_EQ(list()->focused_row(), std::optional<std::size_t>(1));
+    press_key(WXK_DOWN);
+    EXPECT_TRUE(wait_until([&] { return list()->selected_rows() == std::vector<std::size_t>{2}; }))
+        << "Down moves on from the edited row";
 }
 
 TEST_F(translation_screen, EmptyTextIsListedButNotEdited) {

@@ -143,6 +143,38 @@ TEST_F(workflow_rescan_apply, FailedRescanKeepsTheOldFindingsAndCache) {
     EXPECT_EQ(read_file(cache), cached);
 }
 
+// Sources that cannot be read as Python text (a legacy encoding, a name that is not UTF-8) are
+// left out and named after a rescan as after a load; Apply copies them unchanged, and the
+// review cache of the project saves.
+TEST_F(workflow_rescan_apply, FilesLeftOutAreNamedAndCopiedUnchanged) {
+    ModalAnswers answers;
+    const auto project = make_project(root, {{"app.py", APP_V1}});
+    load(project, answers);
+    EXPECT_TRUE(answers.boxes.empty());
+    const std::string legacy = "# coding: koi8-r\nprint('\xf0\xd2\xc9\xd7\xc5\xd4')\n";
+    write_file(project / "legacy.py", legacy);
+    write_file(project / "caf\xe9.py", "print('Latin-1 name')\n");
+    answers.box_answers = {wxID_YES};
+    press("Rescan source");
+    ASSERT_TRUE(wait_until([&] { return answers.boxes.size() == 2; }, std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(wait_for_screen("Review strings to translate"));
+    EXPECT_EQ(answers.boxes[1].caption, "Files left out");
+    EXPECT_NE(answers.boxes[1].message.find("legacy.py: not valid UTF-8"), std::string::npos) << answers.boxes[1].message;
+    EXPECT_NE(answers.boxes[1].message.find("caf\\xe9.py: its name is not valid UTF-8"), std::string::npos);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Hello window", "Open file"}));
+    EXPECT_TRUE(std::filesystem::exists(*frame->state->project_path())) << "the rescan saved the cache";
+
+    answers.boxes.clear();
+    press("Apply generated output");
+    ASSERT_TRUE(wait_until([&] { return !answers.boxes.empty() && !frame->operation_running(); },
+                           std::chrono::milliseconds(10000)));
+    ASSERT_EQ(answers.captions(), std::vector<std::string>{"Done"}) << answers.boxes[0].message;
+    const auto out = frame->state->output_dir();
+    EXPECT_EQ(read_file(out / "legacy.py"), legacy);
+    EXPECT_EQ(read_file(out / "caf\xe9.py"), "print('Latin-1 name')\n");
+    EXPECT_NE(read_file(out / "app.py").find("_(\"Open file\")"), std::string::npos);
+}
+
 TEST_F(workflow_rescan_apply, PreviewShowsTheDiffOrNoChangesWithOkOnly) {
     ModalAnswers answers;
     const auto project = make_project(root, {{"app.py", APP_V1}});

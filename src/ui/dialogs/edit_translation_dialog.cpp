@@ -1,18 +1,16 @@
 // EditTranslationDialog: the English text read-only above (selectable, so a screen reader can
-// review it), the translation below. Enter presses OK as in the single-line dialogs: a line
-// feed typed by accident would make the translation's line ends differ from the English ones,
-// which GNU msgfmt rejects; Ctrl+Enter or Shift+Enter inserts one on purpose.
+// review it), the translation below; its boxes take the keys as translation_keys.hpp tells.
 #include "ui/dialogs/edit_translation_dialog.hpp"
 
 #include <algorithm>
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "ui/accessibility.hpp"
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/dialogs/layout.hpp"
+#include "ui/dialogs/translation_keys.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -45,7 +43,7 @@ void EditTranslationDialog::build(std::string_view english, std::string_view plu
     for (std::size_t form = 0; form < form_count; ++form) {
         const std::string initial = form < forms.size() ? forms[form] : std::string();
         auto* form_box = new wxTextCtrl(this, wxID_ANY, wx(initial), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
-        form_box->Bind(wxEVT_KEY_DOWN, &EditTranslationDialog::on_box_key, this);
+        confirm_on_enter(this, form_box);
         wxString label = tr("Translation");
         wxString name = tr("Translated string");
         if (plural) {
@@ -63,29 +61,7 @@ void EditTranslationDialog::build(std::string_view english, std::string_view plu
     box->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     set_sizer_keeping_size(this, box);
 
-    // Selected, as the other dialogs open their boxes: typing replaces the old translation.
-    CallAfter([this] {
-        translation_box->SetFocus();
-        translation_box->SelectAll();
-    });
-}
-
-void EditTranslationDialog::on_box_key(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) {
-        event.Skip();
-        return;
-    }
-    auto* box = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
-    if (box != nullptr && (event.ControlDown() || event.ShiftDown())) {
-        box->WriteText(wxString::FromUTF8("\n"));
-        return;
-    }
-    if (auto* ok = dynamic_cast<wxButton*>(FindWindow(wxID_OK))) {
-        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
-        click.SetEventObject(ok);
-        ok->GetEventHandler()->ProcessEvent(click);
-    }
+    focus_selected_later(this, translation_box);
 }
 
 std::string EditTranslationDialog::value() const { return utf8(translation_box->GetValue()); }

@@ -32,7 +32,6 @@ public:
 private:
     void build(std::string_view english, std::string_view plural_english, const std::vector<std::string>& forms,
                std::size_t form_count, bool plural);
-    void on_box_key(wxKeyEvent& event);
 };
 
 }  // namespace lingwell::ui

@@ -1,5 +1,6 @@
 // POEditorDialog's actions: editing an entry, the AI settings and the AI run over the empty
 // entries, the two save actions, and the texts and path the caller writes afterwards.
+#include <algorithm>
 #include <unordered_map>
 
 #include <wx/app.h>
@@ -13,6 +14,7 @@
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/dialogs/po_editor_dialog.hpp"
 #include "ui/dialogs/po_entry_edit_dialog.hpp"
+#include "ui/widgets/virtual_list.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -166,11 +168,23 @@ std::filesystem::path POEditorDialog::target_po_path() const {
 void POEditorDialog::on_edit_translation(wxCommandEvent&) {
     catalogs::POEditorEntry* entry = selected_entry();
     if (entry == nullptr) return;
+    const std::size_t index = static_cast<std::size_t>(entry - entries.data());
+    const std::size_t row = translation_list->selected_rows().front();
     POEntryEditDialog dialog(this, *entry, is_pot);
-    if (dialog.ShowModal() == wxID_OK) {
-        dialog.apply_to(*entry);
+    if (dialog.ShowModal() != wxID_OK) return;
+    dialog.apply_to(*entry);
+    // When the filter keeps the same entries, only the edited row is told, so the list keeps
+    // its rows and a screen reader its place in them.
+    if (visible_entries() == visible_indexes)
+        translation_list->rows_changed({row});
+    else
         populate();
-    }
+    // The edited entry stays the user's place, with the keyboard focus on it; when the filter
+    // dropped it, the entry that took its place.
+    const auto at = std::find(visible_indexes.begin(), visible_indexes.end(), index);
+    if (!visible_indexes.empty())
+        translation_list->focus_row(at != visible_indexes.end() ? static_cast<std::size_t>(at - visible_indexes.begin())
+                                                                 : row);
 }
 
 // ---------------------------------------------------------------------------------------------

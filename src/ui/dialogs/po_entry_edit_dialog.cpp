@@ -1,6 +1,8 @@
 // POEntryEditDialog. The source box shows a plural entry as its msgid, a blank line and its
 // plural; that form is only split back when the user changed it, so a template msgid that
-// itself holds a blank line survives an edit of its translation unchanged.
+// itself holds a blank line survives an edit of its translation unchanged. The translation
+// boxes take Enter as OK (translation_keys.hpp); a template's source box keeps Enter as a line
+// feed, since a blank line is how a plural is typed there.
 #include "ui/dialogs/po_entry_edit_dialog.hpp"
 
 #include <wx/button.h>
@@ -10,6 +12,7 @@
 #include "ui/accessibility.hpp"
 #include "ui/dialogs/layout.hpp"
 #include "ui/dialogs/dialog_text.hpp"
+#include "ui/dialogs/translation_keys.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -38,6 +41,7 @@ POEntryEditDialog::POEntryEditDialog(wxWindow* parent, const catalogs::POEditorE
             auto* value_box = new wxTextCtrl(this, wxID_ANY, wx(values[index]), wxDefaultPosition, wxDefaultSize,
                                              wxTE_MULTILINE);
             show_at_least_lines(value_box, 2);
+            confirm_on_enter(this, value_box);
             set_name(value_box, label);
             plural_boxes.push_back(value_box);
             box->Add(value_box, 1, wxEXPAND | wxALL, 5);
@@ -47,6 +51,7 @@ POEntryEditDialog::POEntryEditDialog(wxWindow* parent, const catalogs::POEditorE
         box->Add(new wxStaticText(this, wxID_ANY, tr("Translation")), 0, wxALL, 5);
         translation = new wxTextCtrl(this, wxID_ANY, wx(entry.msgstr), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
         show_at_least_lines(translation, 2);
+        confirm_on_enter(this, translation);
         set_name(translation, tr("Translation"));
         plural_boxes.clear();
         box->Add(translation, 1, wxEXPAND | wxALL, 5);
@@ -59,10 +64,7 @@ POEntryEditDialog::POEntryEditDialog(wxWindow* parent, const catalogs::POEditorE
     box->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     set_sizer_keeping_size(this, box);
 
-    CallAfter([this] {
-        wxTextCtrl* first = translation != nullptr ? translation : plural_boxes.front();
-        first->SetFocus();
-    });
+    focus_selected_later(this, translation != nullptr ? translation : plural_boxes.front());
 }
 
 void POEntryEditDialog::apply_to(catalogs::POEditorEntry& entry) const {

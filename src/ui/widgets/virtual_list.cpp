@@ -58,7 +58,13 @@ VirtualList::VirtualList(wxWindow* parent, const std::vector<Column>& columns, C
     GetMainWindow()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         keep_headers_out_of_tab_order();
-        CallAfter([this] { select_focused_row_if_none(); });
+        CallAfter([this] {
+            select_focused_row_if_none();
+            if (announce_row_on_focus_) {
+                announce_row_on_focus_ = false;
+                announce_focused_row();
+            }
+        });
     });
     // The native list's own context-menu request would come twice (with the item event above).
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
@@ -136,6 +142,36 @@ void VirtualList::set_focused_row(std::size_t row) {
     SetCurrentItem(model_->GetItem(static_cast<unsigned>(row)));
     last_cursor_ = row;
     ensure_row_visible(row);
+}
+
+void VirtualList::focus_row(std::size_t row) {
+    select_row(row);
+    if (HasFocus() || GetMainWindow()->HasFocus()) {
+        announce_row_on_focus_ = false;
+        announce_focused_row();
+    } else {
+        // The focus comes back once the dialog that was open has gone and the window is
+        // active again; the row is announced then.
+        announce_row_on_focus_ = true;
+        SetFocus();
+    }
+}
+
+void VirtualList::announce_focused_row() {
+#ifdef __WXGTK__
+    // The native list tells a screen reader of its focused cell only when its cursor moves: a
+    // list that gets the focus back on the row it had would be read as the list alone, so
+    // the cursor is set on that row once more.
+    auto* view = GTK_TREE_VIEW(GtkGetTreeView());
+    const std::optional<std::size_t> row = focused_row();
+    if (!row || !gtk_widget_has_focus(GTK_WIDGET(view)) || gtk_tree_view_get_n_columns(view) == 0) return;
+    Silence silence(*this);
+    const std::vector<std::size_t> selected = selected_rows();
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(*row), -1);
+    gtk_tree_view_set_cursor(view, path, gtk_tree_view_get_column(view, 0), FALSE);
+    gtk_tree_path_free(path);
+    set_selected_rows(selected);  // setting the cursor selects its row alone
+#endif
 }
 
 void VirtualList::fit_columns_to_width() {

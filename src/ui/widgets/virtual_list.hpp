@@ -54,6 +54,9 @@ public:
     // The user's place after an edit or delete: `row` (the last row when beyond the end)
     // becomes the only selected row and gets the focus; nothing is reported.
     void select_row(std::size_t row);
+    // The same, and the keyboard focus goes to the list on that row, so a screen reader reads
+    // the row (now, or when the window is active again after a dialog closed).
+    void focus_row(std::size_t row);
 
     // From now on the columns share the list's width: narrowed alike when the widths asked for
     // do not fit, the last one taking whatever is left.
@@ -78,6 +81,7 @@ private:
     void keep_headers_out_of_tab_order();
     void share_width();
     void cursor_moved();
+    void announce_focused_row();
 #ifdef __WXGTK__
     static void on_cursor_changed(void* tree_view, void* self);
 #endif
@@ -85,6 +89,7 @@ private:
     Model* model_ = nullptr;  // owned through the control's reference
     int silent_ = 0;          // > 0 while the program itself changes selection or focus
     std::optional<std::size_t> last_cursor_;
+    bool announce_row_on_focus_ = false;
     std::vector<int> asked_widths_;
 
     struct Silence {

@@ -1,0 +1,1394 @@
+// The value flow of the data-use rule. While the scanner visits a module, every place where a
+// literal, a name or an attribute hands its value on becomes an edge: into a name it is assigned
+// to (tuple unpacking and loop targets over displays element by element), into a parameter of
+// whatever project function a call names, into a data use, or into a widget or dialog. Names are
+// resolved to the module's symbols once its visit is over. Over the project, the edges of all
+// modules form one graph whose nodes are symbols and attribute names; what reaches a data use,
+// and what reaches the interface, is found by two walks against the edges, so the work stays
+// linear in the number of edges and the result depends only on the discovery order of files.
+#include "scanner/data_flow.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/i18n.hpp"
+#include "scanner/data_use.hpp"
+#include "scanner/rules.hpp"
+#include "scanner/scanner.hpp"
+#include "scanner/tables.hpp"
+#include "scanner/text_case.hpp"
+#include "scanner/tree.hpp"
+#include "text/format.hpp"
+
+namespace lingwell::scanner {
+
+using pyast::Kind;
+using pyast::Node;
+
+namespace {
+
+constexpr int For_target = tree::field<Kind::For>("target");
+constexpr int For_iter = tree::field<Kind::For>("iter");
+constexpr int AsyncFor_target = tree::field<Kind::AsyncFor>("target");
+constexpr int AsyncFor_iter = tree::field<Kind::AsyncFor>("iter");
+constexpr int comprehension_target = tree::field<Kind::comprehension>("target");
+constexpr int AugAssign_target = tree::field<Kind::AugAssign>("target");
+constexpr int AugAssign_value = tree::field<Kind::AugAssign>("value");
+constexpr int AnnAssign_value = tree::field<Kind::AnnAssign>("value");
+constexpr int NamedExpr_target = tree::field<Kind::NamedExpr>("target");
+constexpr int NamedExpr_value = tree::field<Kind::NamedExpr>("value");
+constexpr int Set_elts = tree::field<Kind::Set>("elts");
+constexpr int Subscript_value = tree::field<Kind::Subscript>("value");
+constexpr int Starred_value = tree::field<Kind::Starred>("value");
+constexpr int Compare_left = tree::field<Kind::Compare>("left");
+constexpr int Compare_comparators = tree::field<Kind::Compare>("comparators");
+constexpr int FunctionDef_args = tree::field<Kind::FunctionDef>("args");
+constexpr int FunctionDef_decorators = tree::field<Kind::FunctionDef>("decorator_list");
+constexpr int AsyncFunctionDef_args = tree::field<Kind::AsyncFunctionDef>("args");
+constexpr int AsyncFunctionDef_decorators = tree::field<Kind::AsyncFunctionDef>("decorator_list");
+constexpr int ClassDef_name = tree::field<Kind::ClassDef>("name");
+constexpr int arguments_posonlyargs = tree::field<Kind::arguments>("posonlyargs");
+constexpr int arguments_args = tree::field<Kind::arguments>("args");
+constexpr int arguments_vararg = tree::field<Kind::arguments>("vararg");
+constexpr int arguments_kwonlyargs = tree::field<Kind::arguments>("kwonlyargs");
+constexpr int arguments_kwarg = tree::field<Kind::arguments>("kwarg");
+constexpr int arg_arg = tree::field<Kind::arg>("arg");
+constexpr int Import_names = tree::field<Kind::Import>("names");
+constexpr int ImportFrom_level = tree::field<Kind::ImportFrom>("level");
+constexpr int Global_names = tree::field<Kind::Global>("names");
+constexpr int Nonlocal_names = tree::field<Kind::Nonlocal>("names");
+constexpr int ExceptHandler_name = tree::field<Kind::ExceptHandler>("name");
+
+// Calls whose text goes to the console or a log: beside a data use they do not make a value text.
+constexpr std::array<std::string_view, 5> CONSOLE_OR_LOG_CALL_NAMES = {"print", "input", "LogMessage", "LogError",
+                                                                       "LogWarning"};
+// String methods whose result keeps the text of the string they are called on, besides those
+// the place rule follows.
+constexpr std::array<std::string_view, 7> MORE_VALUE_KEEPING_METHODS = {"replace", "ljust", "rjust", "center",
+                                                                       "zfill", "title", "capitalize"};
+// Methods that put their argument into the container they are called on.
+constexpr std::array<std::string_view, 5> CONTAINER_FILLING_METHODS = {"append", "extend", "insert", "add",
+                                                                      "appendleft"};
+// Methods and functions that hand on the value of their arguments as part of their result.
+constexpr std::array<std::string_view, 4> VALUE_BUILDING_CALL_NAMES = {"format", "format_map", "join", "str"};
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+enum class RefKind : std::uint8_t { Literal, Symbol, Attr, Call, Data, Iface };
+struct Ref {
+    RefKind kind;
+    std::uint32_t index;
+};
+struct Edge {
+    Ref from;
+    Ref to;
+};
+
+struct CallSite {
+    std::uint32_t name;      // callee name (a plain name, or the attribute of `x.m`)
+    std::uint32_t receiver;  // the plain name `x` of `x.m(...)`, else kNone
+    std::uint32_t keyword;   // the keyword the value is passed through, else kNone
+    std::int32_t position;   // the positional index, else -1
+    bool method;             // called as `x.m(...)`
+};
+
+struct FunctionFacts {
+    std::uint32_t name;
+    std::uint32_t class_name;  // kNone outside a class body
+    bool skip_first;           // a method called through its instance or class
+    std::uint32_t first_param;  // its parameters in the module's parameter lists
+    std::uint32_t params;
+    std::uint32_t positional;  // how many of them take positional arguments
+};
+
+struct ImportFacts {
+    std::uint32_t scope;
+    std::uint32_t local;
+    std::uint32_t module;  // kNone for a relative import of the package itself
+    std::uint32_t name;    // kNone: the module itself
+    std::int32_t level;
+};
+
+struct LiteralFacts {
+    std::uint32_t finding;
+    std::uint32_t edges_begin = 0, edges_end = 0;
+    std::uint32_t group = kNone;       // the display it is an element of
+    std::uint32_t seed_label = kNone;  // the use where it stands, when the rule found one there
+    bool open = false;                 // the data-use rule found no use where it stands
+    bool passed_on = false;            // an argument of a call that is no widget or dialog
+    bool beside_own_label = false;     // beside a `_()` of the same text in one display
+};
+
+struct DataText {
+    std::string text;
+    std::uint32_t label;
+};
+
+}  // namespace
+
+struct FileFlowFacts {
+    std::string name_text;               // the identifiers the facts name, one after the other
+    std::vector<std::string_view> names;  // into name_text (into the tree while it is gathered)
+    std::vector<std::string_view> param_names;  // likewise, every function's parameters in turn
+    std::vector<std::uint32_t> param_symbols;   // kNone for the instance or class of a method
+    std::vector<std::string> labels;  // data uses, in the interface language
+    std::uint32_t symbols = 0;
+    std::vector<Edge> edges;  // from Literal, Symbol or Attr to Symbol, Attr, Call, Data or Iface
+    std::vector<CallSite> calls;
+    std::vector<FunctionFacts> functions;
+    std::vector<ImportFacts> imports;
+    std::vector<LiteralFacts> literals;
+    std::vector<DataText> data_texts;
+    // Functions by name: the first module-level function (or class, through its __init__) of
+    // each name id, each chained to the next of its name; name ids in the order of their text.
+    std::vector<std::uint32_t> function_head, constructor_head, function_next;
+    std::vector<std::uint32_t> sorted_names;
+    std::string module;  // dotted module name
+    bool package = false;  // an __init__ module
+};
+
+void FileFlowFactsDeleter::operator()(FileFlowFacts* facts) const noexcept { delete facts; }
+
+namespace {
+
+// Identifiers are short: FNV-1a over their bytes is cheaper than the library's string hash.
+inline std::size_t short_hash(std::string_view s) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char ch : s) h = (h ^ ch) * 0x100000001b3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return short_hash(s); }
+};
+
+// The context of a Name or Attribute, kept in the node itself.
+pyast::Ctx ctx_of(const Node& n) { return static_cast<pyast::Ctx>(n.inline_field); }
+
+// A map from keys to ids with open addressing, for the collector's many small look-ups: one
+// allocation per growth instead of one per entry.
+template <class Key, class Hash>
+class FlatIds {
+public:
+    // The id of `key`, or `fresh` after storing it with that id when it is new.
+    std::uint32_t find_or_add(const Key& key, std::uint32_t fresh) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        Slot* s = probe(key);
+        if (s->id != kEmpty) return s->id;
+        *s = Slot{key, fresh};
+        ++size_;
+        return fresh;
+    }
+    std::uint32_t find(const Key& key) const {
+        if (slots_.empty()) return kEmpty;
+        return const_cast<FlatIds*>(this)->probe(key)->id;
+    }
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+private:
+    struct Slot {
+        Key key{};
+        std::uint32_t id = kEmpty;
+    };
+    Slot* probe(const Key& key) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Hash{}(key) & mask;; i = (i + 1) & mask)
+            if (slots_[i].id == kEmpty || slots_[i].key == key) return &slots_[i];
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.id != kEmpty) *probe(s.key) = s;
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+struct PointerHash {
+    std::size_t operator()(const Node* p) const noexcept {
+        const auto v = reinterpret_cast<std::uintptr_t>(p);
+        return static_cast<std::size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+    }
+};
+
+bool is_display(const Node& n) { return n.kind == Kind::Tuple || n.kind == Kind::List; }
+
+pyast::NodeList elements(const Node& n) {
+    switch (n.kind) {
+    case Kind::Tuple: return tree::list_at(n, tree::Tuple_elts);
+    case Kind::List: return tree::list_at(n, tree::List_elts);
+    case Kind::Set: return tree::list_at(n, Set_elts);
+    default: return {};
+    }
+}
+
+// The index of `child` among `list`, found by position (elements stand in source order).
+std::int32_t index_in(pyast::NodeList list, const Node* child) {
+    if (!child) return -1;
+    if (child->has_position) {
+        auto before = [child](const Node* n) {
+            return n && (n->lineno < child->lineno || (n->lineno == child->lineno && n->col_offset < child->col_offset));
+        };
+        const auto it = std::partition_point(list.begin(), list.end(), before);
+        if (it != list.end() && *it == child) return static_cast<std::int32_t>(it - list.begin());
+    }
+    const auto it = std::find(list.begin(), list.end(), child);
+    return it == list.end() ? -1 : static_cast<std::int32_t>(it - list.begin());
+}
+
+bool interface_call(std::string_view name) {
+    return (in_table(TRANSLATABLE_CALL_NAMES, name) && !in_table(CONSOLE_OR_LOG_CALL_NAMES, name)) ||
+           in_table(TEXT_RENDER_CALL_NAMES, name);
+}
+bool interface_keyword(std::string_view keyword) {
+    return keyword != "name" && in_table(TRANSLATABLE_KEYWORDS, keyword);
+}
+
+// Whether a call builds its result from the value of its arguments (`"{}".format(x)`,
+// `sep.join(lines)`, `str(x)`); `os.path.join` and alike are uses of their own.
+bool builds_value(const Node& call) {
+    const Node* f = tree::node_at(call, tree::Call_func);
+    if (!f) return false;
+    if (f->kind == Kind::Name) return tree::name_id(*f) == "str";
+    if (f->kind != Kind::Attribute || !in_table(VALUE_BUILDING_CALL_NAMES, tree::attribute_attr(*f))) return false;
+    const Node* receiver = tree::node_at(*f, tree::Attribute_value);
+    if (!receiver) return false;
+    if (receiver->kind == Kind::Name) return !in_table(DATA_MODULE_NAMES, tree::name_id(*receiver));
+    return tree::str_constant(*receiver) != nullptr || receiver->kind == Kind::JoinedStr;
+}
+
+// Whether `parent` hands the value of its child `c` on as its own value.
+bool carries(const Node& parent, const Node& c) {
+    switch (parent.kind) {
+    case Kind::Tuple:
+    case Kind::List:
+    case Kind::Set:
+    case Kind::BinOp:
+    case Kind::BoolOp:
+    case Kind::JoinedStr:
+    case Kind::Starred: return true;
+    case Kind::IfExp: return tree::node_at(parent, tree::IfExp_test) != &c;
+    case Kind::FormattedValue: return tree::node_at(parent, tree::FormattedValue_value) == &c;
+    case Kind::Subscript: return tree::node_at(parent, Subscript_value) == &c;
+    case Kind::Attribute: {
+        const Node* call = parent.parent;
+        return call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == &parent &&
+               (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(parent)) ||
+                in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(parent)));
+    }
+    case Kind::Call:
+        // A string method that keeps the value: its call stands for the string.
+        if (tree::node_at(parent, tree::Call_func) == &c)
+            return c.kind == Kind::Attribute && (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(c)) ||
+                                                 in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(c)));
+        return builds_value(parent);
+    case Kind::keyword: return parent.parent && parent.parent->kind == Kind::Call && builds_value(*parent.parent);
+    default: return false;
+    }
+}
+
+// Where a value is handed on: the outermost expression that carries it, and which element of
+// that display (and of the display within it) holds the value, -1 where it is none.
+struct Landing {
+    const Node* carrier;
+    std::int32_t index[2] = {-1, -1};
+};
+
+constexpr int kClimbLimit = 64;
+
+// The ancestor facts' carrier already covers the expressions the place rule follows; from
+// there a few more steps are taken (formatting calls, f-string fields, subscripts).
+Landing landing_of(const Node& site, const Node* known_carrier) {
+    const Node* c = known_carrier ? known_carrier : &site;
+    for (int steps = 0; steps < kClimbLimit && c->parent && carries(*c->parent, *c); ++steps) c = c->parent;
+    Landing out{c};
+    if (c == &site) return out;
+    // The two nodes below the carrier on the way to the site.
+    const Node* below = nullptr;
+    const Node* below2 = nullptr;
+    const Node* n = &site;
+    for (int steps = 0; n && n != c && steps < kClimbLimit; ++steps) {
+        below2 = below;
+        below = n;
+        n = n->parent;
+    }
+    if (n != c) return out;
+    // `below` is the carrier's child on the way to the site, `below2` that child's child.
+    if (is_display(*c) || c->kind == Kind::Set) out.index[0] = index_in(elements(*c), below);
+    if (below2 && is_display(*below)) out.index[1] = index_in(elements(*below), below2);
+    return out;
+}
+
+}  // namespace
+
+struct FlowCollector::Impl {
+    const std::set<std::string, std::less<>>& translation_names;
+    std::unique_ptr<FileFlowFacts> facts = std::make_unique<FileFlowFacts>();
+
+    FlatIds<std::string_view, ViewHash> name_ids;  // keys in the tree
+    std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> label_ids;
+
+    // Scopes: 0 the module, then one per function, in the order met.
+    struct Scope {
+        std::uint32_t parent;
+        std::vector<std::string_view> globals;
+        std::vector<std::string_view> nonlocals;
+        std::vector<std::pair<std::string_view, std::uint32_t>> symbols;  // a function's few
+    };
+    std::vector<Scope> scopes{Scope{0, {}, {}, {}}};
+    FlatIds<const Node*, PointerHash> function_scopes;
+    const Node* last_function = nullptr;
+    std::uint32_t last_scope = 0;
+
+    // Symbols: a name of one scope that may hold a literal's value (a parameter, an imported
+    // name, a name something flows into). Names that never do are not tracked at all, so a
+    // read of a name costs one look-up, and only where its value lands somewhere.
+    // The module's symbols by name; a function's few are searched in its own list.
+    FlatIds<std::string_view, ViewHash> module_symbols;
+    std::vector<std::string_view> symbol_names;
+    std::vector<std::uint8_t> symbol_scope_module;  // bound at module level by assignment
+
+    std::uint32_t find_symbol(std::uint32_t scope, std::string_view name) const {
+        if (scope == 0) {
+            return module_symbols.find(name);
+        }
+        for (const auto& [n, id] : scopes[scope].symbols)
+            if (n == name) return id;
+        return kNone;
+    }
+
+    std::uint32_t store_symbol(std::uint32_t scope, std::string_view name, bool assigned) {
+        if (scope != 0 && declared(scopes[scope].globals, name)) scope = 0;
+        std::uint32_t id = find_symbol(scope, name);
+        if (id == kNone) {
+            id = static_cast<std::uint32_t>(symbol_names.size());
+            symbol_names.push_back(name);
+            symbol_scope_module.push_back(0);
+            if (scope == 0) module_symbols.find_or_add(name, id);
+            else scopes[scope].symbols.emplace_back(name, id);
+        }
+        if (scope == 0 && assigned) symbol_scope_module[id] = 1;
+        return id;
+    }
+
+    // The symbol a read of `name` in `scope` sees: the nearest enclosing scope's, as Python
+    // resolves a name in a function.
+    std::uint32_t read_symbol(std::uint32_t scope, std::string_view name) const {
+        for (std::uint32_t s = scope;;) {
+            if (s != 0 && declared(scopes[s].globals, name)) s = 0;
+            if (const std::uint32_t id = find_symbol(s, name); id != kNone) return id;
+            if (s == 0) return kNone;
+            s = scopes[s].parent;
+        }
+    }
+
+    const Node* last_literal_node = nullptr;
+    std::uint32_t last_literal = kNone;
+    std::vector<const Node*> literal_nodes;
+    FlatIds<const Node*, PointerHash> groups;  // display -> group
+    std::vector<const Node*> group_nodes;
+    FlatIds<std::string_view, ViewHash> data_texts_seen;
+
+    std::vector<Ref> targets;  // scratch: where the current site's value goes
+
+    explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {}
+
+    std::uint32_t name_id(std::string_view name) {
+        const auto fresh = static_cast<std::uint32_t>(facts->names.size());
+        const std::uint32_t id = name_ids.find_or_add(name, fresh);
+        if (id == fresh) facts->names.push_back(name);
+        return id;
+    }
+
+    // The uses of a value where it stands that need no look at a call: translated once.
+    std::array<std::uint32_t, 3> place_labels{kNone, kNone, kNone};
+    std::uint32_t place_label(int which) {
+        std::uint32_t& id = place_labels[static_cast<std::size_t>(which)];
+        if (id == kNone)
+            id = label_id(which == 0 ? _("comparison operand") : which == 1 ? _("subscript index") : _("dictionary key"));
+        return id;
+    }
+
+    std::uint32_t label_id(const std::string& label) {
+        auto it = label_ids.find(label);
+        if (it != label_ids.end()) return it->second;
+        const auto id = static_cast<std::uint32_t>(facts->labels.size());
+        facts->labels.push_back(label);
+        label_ids.emplace(label, id);
+        return id;
+    }
+
+    std::uint32_t scope_of(const Node* function) {
+        if (!function) return 0;
+        if (function == last_function) return last_scope;
+        const std::uint32_t found = function_scopes.find(function);
+        const std::uint32_t s = found == kNone ? 0 : found;
+        last_function = function;
+        last_scope = s;
+        return s;
+    }
+
+    void add_function(const Node& def, const AncestorFacts& f) {
+        const bool async = def.kind == Kind::AsyncFunctionDef;
+        const auto scope = static_cast<std::uint32_t>(scopes.size());
+        scopes.push_back(Scope{scope_of(f.function), {}, {}, {}});
+        function_scopes.find_or_add(&def, scope);
+        FunctionFacts fn{};
+        fn.name = name_id(tree::ident_at(def, async ? tree::AsyncFunctionDef_name : tree::FunctionDef_name));
+        const bool method = def.parent && def.parent->kind == Kind::ClassDef;
+        fn.class_name = method ? name_id(tree::ident_at(*def.parent, ClassDef_name)) : kNone;
+        bool is_static = false;
+        for (const Node* d : tree::list_at(def, async ? AsyncFunctionDef_decorators : FunctionDef_decorators))
+            if (d && d->kind == Kind::Name && tree::name_id(*d) == "staticmethod") is_static = true;
+        fn.skip_first = method && !is_static;
+        const Node* args = tree::node_at(def, async ? AsyncFunctionDef_args : FunctionDef_args);
+        fn.first_param = static_cast<std::uint32_t>(facts->param_names.size());
+        fn.params = fn.positional = 0;
+        if (args) {
+            auto add_param = [&](const Node* a) {
+                if (!a) return;
+                const std::string_view n = tree::ident_at(*a, arg_arg);
+                // The instance or class a method is called through holds no literal.
+                const bool receiver = fn.skip_first && fn.params == 0;
+                facts->param_names.push_back(n);
+                facts->param_symbols.push_back(receiver ? kNone : store_symbol(scope, n, false));
+                ++fn.params;
+            };
+            for (const Node* a : tree::list_at(*args, arguments_posonlyargs)) add_param(a);
+            for (const Node* a : tree::list_at(*args, arguments_args)) add_param(a);
+            fn.positional = fn.params;
+            for (const Node* a : tree::list_at(*args, arguments_kwonlyargs)) add_param(a);
+        }
+        facts->functions.push_back(fn);
+    }
+
+    void add_imports(const Node& node, const AncestorFacts& f) {
+        const std::uint32_t scope = scope_of(f.function);
+        const bool from = node.kind == Kind::ImportFrom;
+        const std::string_view module = from ? tree::ident_at(node, tree::ImportFrom_module) : std::string_view{};
+        const auto level = from ? static_cast<std::int32_t>(node.slot(ImportFrom_level).integer) : 0;
+        for (const Node* alias : tree::list_at(node, from ? tree::ImportFrom_names : Import_names)) {
+            if (!alias) continue;
+            const std::string_view name = tree::ident_at(*alias, tree::alias_name);
+            if (name == "*") continue;
+            const std::string_view as = tree::ident_at(*alias, tree::alias_asname);
+            std::string_view local = as;
+            if (local.empty()) local = from ? name : name.substr(0, name.find('.'));
+            if (from) store_symbol(scope, local, false);
+            ImportFacts imp{scope, name_id(local), kNone, kNone, level};
+            if (from) {
+                imp.module = module.empty() ? kNone : name_id(module);
+                imp.name = name_id(name);
+            } else {
+                imp.module = name_id(as.empty() ? local : name);
+            }
+            facts->imports.push_back(imp);
+        }
+    }
+
+    // The value goes into the assignment target `t`; `value` is the part of the assigned
+    // expression that stands for `t` (a display element by element), `level` how deep.
+    void bind(const Node& t, const Node* value, int level, const Landing& l, std::uint32_t scope, bool class_body) {
+        switch (t.kind) {
+        case Kind::Name:
+            if (class_body) targets.push_back(Ref{RefKind::Attr, name_id(tree::name_id(t))});
+            else targets.push_back(Ref{RefKind::Symbol, store_symbol(scope, tree::name_id(t), true)});
+            return;
+        case Kind::Attribute: targets.push_back(Ref{RefKind::Attr, name_id(tree::attribute_attr(t))}); return;
+        case Kind::Starred:
+            if (const Node* v = tree::node_at(t, Starred_value)) bind(*v, nullptr, 2, l, scope, class_body);
+            return;
+        case Kind::Tuple:
+        case Kind::List: {
+            const pyast::NodeList ts = elements(t);
+            if (value && is_display(*value) && level < 2 && l.index[level] >= 0) {
+                const pyast::NodeList vs = elements(*value);
+                const auto i = static_cast<std::size_t>(l.index[level]);
+                if (vs.size() == ts.size() && i < ts.size() && ts[i] && ts[i]->kind != Kind::Starred) {
+                    bind(*ts[i], vs[i], level + 1, l, scope, class_body);
+                    return;
+                }
+            }
+            if (value && is_display(*value)) return;  // no element known for the value: none
+            for (const Node* e : ts)
+                if (e) bind(*e, nullptr, 2, l, scope, class_body);
+            return;
+        }
+        default: return;
+        }
+    }
+
+    // Where the value of `site` lands: into `targets`. Returns whether it is passed on as an
+    // argument of a call.
+    // Whether a value handed to `p` by `c` may land anywhere the flow follows.
+    static bool may_land(const Node& p, const Node& c) {
+        switch (p.kind) {
+        case Kind::Call: return tree::node_at(p, tree::Call_func) != &c;
+        case Kind::keyword:
+        case Kind::Compare:
+        case Kind::Index:
+        case Kind::Dict:
+        case Kind::Assign:
+        case Kind::AnnAssign:
+        case Kind::AugAssign:
+        case Kind::NamedExpr:
+        case Kind::For:
+        case Kind::AsyncFor:
+        case Kind::comprehension: return true;
+        default: return false;
+        }
+    }
+
+    bool land(const Landing& l, const AncestorFacts& f, std::string_view text, bool name_site) {
+        const Node& c = *l.carrier;
+        const Node* p = c.parent;
+        if (!p) return false;
+        const std::uint32_t scope = scope_of(f.function);
+        switch (p->kind) {
+        case Kind::Compare:
+            if (!(name_site && trivial_comparison(*p))) targets.push_back(Ref{RefKind::Data, place_label(0)});
+            return false;
+        case Kind::Index:
+            if (p->parent && p->parent->kind == Kind::Subscript) targets.push_back(Ref{RefKind::Data, place_label(1)});
+            return false;
+        case Kind::Dict:
+            if (is_key_of(*p, c)) targets.push_back(Ref{RefKind::Data, place_label(2)});
+            return false;
+        case Kind::Call: {
+            if (tree::node_at(*p, tree::Call_func) == &c || c.kind == Kind::Starred) return false;
+            const pyast::NodeList args = tree::list_at(*p, tree::Call_args);
+            const std::int32_t position = index_in(args, &c);
+            CallInfo& info = call_info(*p);
+            if (info.kind == CallInfo::Iface) {
+                targets.push_back(Ref{RefKind::Iface, 0});
+                return false;
+            }
+            if (info.fills) {
+                // `lines.append(value)`: the value is now the container's.
+                const Node* receiver = tree::node_at(*tree::node_at(*p, tree::Call_func), tree::Attribute_value);
+                bind(*receiver, nullptr, 2, l, scope, false);
+                return false;
+            }
+            // The use of a call's argument depends only on whether it is the first one.
+            std::uint32_t& use = position == 0 ? info.first_use : info.later_use;
+            if (use == kUnknown) {
+                auto found = data_use_at(c, text);
+                use = found ? label_id(*found) : kNone;
+            }
+            if (use != kNone) {
+                targets.push_back(Ref{RefKind::Data, use});
+                return false;
+            }
+            return call_site(info, position, kNone);
+        }
+        case Kind::keyword: {
+            const std::string_view keyword = tree::ident_at(*p, tree::keyword_arg);
+            const Node* call = p->parent;
+            if (keyword.empty() || !call || call->kind != Kind::Call) return false;
+            if (auto use = data_use_at(c, text)) {
+                targets.push_back(Ref{RefKind::Data, label_id(*use)});
+                return false;
+            }
+            CallInfo& info = call_info(*call);
+            if (interface_keyword(keyword) || info.kind == CallInfo::Iface) {
+                targets.push_back(Ref{RefKind::Iface, 0});
+                return false;
+            }
+            return call_site(info, -1, name_id(keyword));
+        }
+        case Kind::Assign: {
+            if (tree::node_at(*p, tree::Assign_value) != &c) return false;
+            const bool class_body = p->parent && p->parent->kind == Kind::ClassDef;
+            for (const Node* t : tree::list_at(*p, tree::Assign_targets))
+                if (t) bind(*t, &c, 0, l, scope, class_body);
+            return false;
+        }
+        case Kind::AnnAssign:
+            if (tree::node_at(*p, AnnAssign_value) == &c)
+                if (const Node* t = tree::node_at(*p, tree::AnnAssign_target))
+                    bind(*t, &c, 0, l, scope, p->parent && p->parent->kind == Kind::ClassDef);
+            return false;
+        case Kind::AugAssign:
+            if (tree::node_at(*p, AugAssign_value) == &c)
+                if (const Node* t = tree::node_at(*p, AugAssign_target)) bind(*t, nullptr, 2, l, scope, false);
+            return false;
+        case Kind::NamedExpr:
+            if (tree::node_at(*p, NamedExpr_value) == &c)
+                if (const Node* t = tree::node_at(*p, NamedExpr_target)) bind(*t, nullptr, 2, l, scope, false);
+            return false;
+        case Kind::For:
+        case Kind::AsyncFor:
+        case Kind::comprehension: {
+            const int iter_field = p->kind == Kind::For        ? For_iter
+                                   : p->kind == Kind::AsyncFor ? AsyncFor_iter
+                                                               : tree::comprehension_iter;
+            const int target_field = p->kind == Kind::For        ? For_target
+                                     : p->kind == Kind::AsyncFor ? AsyncFor_target
+                                                                 : comprehension_target;
+            if (tree::node_at(*p, iter_field) != &c) return false;
+            const Node* t = tree::node_at(*p, target_field);
+            if (!t) return false;
+            if (is_display(c) || c.kind == Kind::Set) {
+                // One element of the display stands for the target.
+                const pyast::NodeList es = elements(c);
+                if (l.index[0] < 0 || static_cast<std::size_t>(l.index[0]) >= es.size()) return false;
+                Landing inner{&c, {l.index[1], -1}};
+                bind(*t, es[static_cast<std::size_t>(l.index[0])], 0, inner, scope, false);
+            } else if (t->kind == Kind::Name) {
+                bind(*t, nullptr, 2, l, scope, false);
+            }
+            return false;
+        }
+        default: return false;
+        }
+    }
+
+    // `x is None`, `x == ""` and alike test for a missing value, not a value.
+    static bool trivial_comparison(const Node& compare) {
+        for (pyast::Op op : compare.ops())
+            if (op == pyast::Op::Is || op == pyast::Op::IsNot) return true;
+        auto trivial = [](const Node* n) {
+            if (!n || n->kind != Kind::Constant) return false;
+            const pyast::ConstantValue& v = n->slot(tree::Constant_value).constant;
+            return v.type == pyast::ConstType::None || (v.type == pyast::ConstType::Str && v.size == 0);
+        };
+        if (trivial(tree::node_at(compare, Compare_left))) return true;
+        for (const Node* n : tree::list_at(compare, Compare_comparators))
+            if (trivial(n)) return true;
+        return false;
+    }
+
+    // What a call is, worked out once for all the values passed to it: a widget or
+    // translation call, a console or log call, a call the flow may follow, or none (no name).
+    struct CallInfo {
+        enum Kind : std::uint8_t { None, Iface, Console, Follow };
+        const Node* call = nullptr;
+        Kind kind = None;
+        std::uint32_t name = kNone;
+        std::uint32_t receiver = kNone;
+        bool method = false;
+        bool fills = false;  // a method that puts its argument into a named container
+        std::uint32_t first_use = kUnknown;  // label of a first argument's use, kNone for none
+        std::uint32_t later_use = kUnknown;
+    };
+    static constexpr std::uint32_t kUnknown = 0xFFFFFFFEu;
+    std::array<CallInfo, 16> call_cache{};
+
+    CallInfo& call_info(const Node& call) {
+        CallInfo& info = call_cache[(reinterpret_cast<std::uintptr_t>(&call) >> 4) & 15];
+        if (info.call == &call) return info;
+        info = CallInfo{};
+        info.call = &call;
+        const Node* func = tree::node_at(call, tree::Call_func);
+        const std::string_view name = call_name(call);
+        if (!func || name.empty()) return info;
+        if (interface_call(name) || (func->kind == Kind::Name && translation_names.count(name)) ||
+            (func->kind == Kind::Attribute && is_known_gettext_method_name(name))) {
+            info.kind = CallInfo::Iface;
+            return info;
+        }
+        if (in_table(CONSOLE_OR_LOG_CALL_NAMES, name)) {
+            info.kind = CallInfo::Console;
+            return info;
+        }
+        info.kind = CallInfo::Follow;
+        info.name = name_id(name);
+        info.method = func->kind == Kind::Attribute;
+        if (info.method) {
+            const Node* receiver = tree::node_at(*func, tree::Attribute_value);
+            if (receiver && receiver->kind == Kind::Name) info.receiver = name_id(tree::name_id(*receiver));
+            info.fills = receiver && (receiver->kind == Kind::Name || receiver->kind == Kind::Attribute) &&
+                         in_table(CONTAINER_FILLING_METHODS, name);
+        }
+        return info;
+    }
+
+    bool call_site(const CallInfo& info, std::int32_t position, std::uint32_t keyword) {
+        if (info.kind != CallInfo::Follow) return false;
+        facts->calls.push_back(CallSite{info.name, info.receiver, keyword, position, info.method});
+        targets.push_back(Ref{RefKind::Call, static_cast<std::uint32_t>(facts->calls.size() - 1)});
+        return true;
+    }
+
+    void emit(Ref from) {
+        for (const Ref& to : targets) facts->edges.push_back(Edge{from, to});
+        targets.clear();
+    }
+
+    void name_site(const Node& n, const AncestorFacts& f) {
+        const Landing l = landing_of(n, f.carrier);
+        const Node* p = l.carrier->parent;
+        if (!p || !may_land(*p, *l.carrier)) return;
+        const std::uint32_t symbol = read_symbol(scope_of(f.function), tree::name_id(n));
+        if (symbol == kNone) return;
+        targets.clear();
+        land(l, f, {}, true);
+        emit(Ref{RefKind::Symbol, symbol});
+    }
+
+    // An attribute counts where its value is compared, used as a key or written, and where it
+    // is shown in a widget.
+    void attribute_site(const Node& n, const AncestorFacts& f) {
+        const Landing l = landing_of(n, f.carrier);
+        const Node* p = l.carrier->parent;
+        if (!p) return;
+        switch (p->kind) {
+        case Kind::Compare:
+        case Kind::Index:
+        case Kind::Dict: break;
+        case Kind::Call: {
+            if (tree::node_at(*p, tree::Call_func) == l.carrier) return;
+            const std::string_view name = call_name(*p);
+            if (!in_table(DATA_WRITE_CALL_NAMES, name) && !interface_call(name)) return;
+            break;
+        }
+        case Kind::keyword:
+            if (!interface_keyword(tree::ident_at(*p, tree::keyword_arg))) return;
+            break;
+        default: return;
+        }
+        targets.clear();
+        land(l, f, {}, true);
+        emit(Ref{RefKind::Attr, name_id(tree::attribute_attr(n))});
+    }
+
+    // A literal where it stands: a dictionary key, subscript or compared value gives its text
+    // a use for the whole project.
+    void text_use(const Node& literal, const AncestorFacts& f, std::string_view text) {
+        const Node* c = f.carrier ? f.carrier : &literal;
+        const Node* p = c->parent;
+        if (!p) return;
+        int use = -1;
+        if (p->kind == Kind::Compare) use = 0;
+        else if (p->kind == Kind::Index && p->parent && p->parent->kind == Kind::Subscript) use = 1;
+        else if (p->kind == Kind::Dict && is_key_of(*p, *c)) use = 2;
+        if (use < 0 || text.empty()) return;
+        const auto fresh = static_cast<std::uint32_t>(facts->data_texts.size());
+        if (data_texts_seen.find_or_add(text, fresh) != fresh) return;
+        facts->data_texts.push_back(DataText{std::string(text), place_label(use)});
+    }
+
+    // Whether the display that carries a value is taken apart into targets element by element:
+    // its elements are then no neighbours.
+    static bool unpacked(const Landing& l) {
+        const Node* p = l.carrier->parent;
+        if (!p) return false;
+        auto tuple = [](const Node* t) { return t && is_display(*t); };
+        switch (p->kind) {
+        case Kind::Assign:
+            for (const Node* t : tree::list_at(*p, tree::Assign_targets))
+                if (tuple(t)) return true;
+            return false;
+        case Kind::For: return tuple(tree::node_at(*p, For_target));
+        case Kind::AsyncFor: return tuple(tree::node_at(*p, AsyncFor_target));
+        case Kind::comprehension: return tuple(tree::node_at(*p, comprehension_target));
+        default: return false;
+        }
+    }
+
+    void literal_site(const Node& n, const AncestorFacts& f, std::string_view text) {
+        LiteralFacts& lit = facts->literals[last_literal];
+        targets.clear();
+        const Landing l = landing_of(n, f.carrier);
+        if (l.carrier->parent) lit.passed_on = land(l, f, text, false);
+        lit.edges_begin = static_cast<std::uint32_t>(facts->edges.size());
+        emit(Ref{RefKind::Literal, last_literal});
+        lit.edges_end = static_cast<std::uint32_t>(facts->edges.size());
+        if (!lit.open) {
+            // Its neighbours in a display take its use: where it stands, or a command or code
+            // of more than one word (a lone word says little about the words beside it).
+            const Node* c = f.carrier ? f.carrier : &n;
+            std::optional<std::string> use = data_use_at(*c, text);
+            if (!use && text.find(' ') != std::string_view::npos) use = data_use(n, text);
+            if (use) lit.seed_label = label_id(*use);
+        }
+        if (n.parent && is_display(*n.parent) && !unpacked(l)) {
+            const auto fresh = static_cast<std::uint32_t>(group_nodes.size());
+            lit.group = groups.find_or_add(n.parent, fresh);
+            if (lit.group == fresh) group_nodes.push_back(n.parent);
+        }
+    }
+
+    // Most names and attributes are the receiver of an attribute or the callee of a call, whose
+    // value goes nowhere the flow follows: told at once, before any climb.
+    static bool hands_value_on(const Node& n) {
+        const Node* p = n.parent;
+        if (!p) return false;
+        if (p->kind == Kind::Call) return tree::node_at(*p, tree::Call_func) != &n;
+        if (p->kind != Kind::Attribute) return true;
+        const Node* call = p->parent;
+        return call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == p &&
+               (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(*p)) ||
+                in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(*p)));
+    }
+
+    void see(const Node& n, const AncestorFacts& f) {
+        switch (n.kind) {
+        case Kind::Name:
+            if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) name_site(n, f);
+            return;
+        case Kind::Attribute:
+            if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) attribute_site(n, f);
+            return;
+        case Kind::Constant: {
+            const pyast::ConstantValue* v = tree::str_constant(n);
+            if (!v) return;
+            if (&n == last_literal_node) literal_site(n, f, v->text());
+            text_use(n, f, v->text());
+            return;
+        }
+        case Kind::JoinedStr:
+            if (&n == last_literal_node) literal_site(n, f, {});
+            return;
+        case Kind::FunctionDef:
+        case Kind::AsyncFunctionDef: add_function(n, f); return;
+        case Kind::Import:
+        case Kind::ImportFrom: add_imports(n, f); return;
+        case Kind::Global:
+        case Kind::Nonlocal: {
+            Scope& s = scopes[scope_of(f.function)];
+            const pyast::IdentSpan ids = n.slot(n.kind == Kind::Global ? Global_names : Nonlocal_names).idents;
+            for (std::uint32_t i = 0; i < ids.size; ++i)
+                (n.kind == Kind::Global ? s.globals : s.nonlocals).push_back(ids.data[i].view());
+            return;
+        }
+        default: return;
+        }
+    }
+
+    static bool declared(const std::vector<std::string_view>& names, std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    FileFlowFactsPtr finish() {
+        facts->symbols = static_cast<std::uint32_t>(symbol_names.size());
+        std::vector<bool> has_in(symbol_names.size(), false), has_out(symbol_names.size(), false);
+        for (const Edge& e : facts->edges) {
+            if (e.from.kind == RefKind::Symbol) has_out[e.from.index] = true;
+            if (e.to.kind == RefKind::Symbol) has_in[e.to.index] = true;
+        }
+        // A plain call of a name the module neither defines nor imports (a builtin) goes nowhere.
+        std::vector<bool> callable(facts->names.size(), false);
+        for (const FunctionFacts& fn : facts->functions) {
+            if (fn.class_name == kNone) callable[fn.name] = true;
+            else if (facts->names[fn.name] == "__init__") callable[fn.class_name] = true;
+        }
+        for (const ImportFacts& imp : facts->imports)
+            if (imp.name != kNone) callable[imp.local] = true;
+        for (Edge& e : facts->edges) {
+            if (e.to.kind != RefKind::Call) continue;
+            const CallSite& c = facts->calls[e.to.index];
+            if (c.method || callable[c.name]) continue;
+            e.to = Ref{RefKind::Data, kNone};
+            if (e.from.kind != RefKind::Literal) e.from = Ref{RefKind::Data, kNone};
+        }
+        // A module-level name assigned a value is also the attribute of the module; a name
+        // imported from a module is that module's attribute.
+        for (std::uint32_t s = 0; s < symbol_names.size(); ++s)
+            if (symbol_scope_module[s] && has_in[s])
+                facts->edges.push_back(Edge{Ref{RefKind::Symbol, s}, Ref{RefKind::Attr, name_id(symbol_names[s])}});
+        for (const ImportFacts& imp : facts->imports) {
+            if (imp.name == kNone) continue;
+            const std::uint32_t symbol = find_symbol(imp.scope, facts->names[imp.local]);
+            if (symbol != kNone && has_out[symbol])
+                facts->edges.push_back(Edge{Ref{RefKind::Attr, imp.name}, Ref{RefKind::Symbol, symbol}});
+        }
+        // A stored name beside a `_()` of the same text in one display.
+        std::vector<std::vector<std::string>> own(group_nodes.size());
+        for (std::size_t g = 0; g < group_nodes.size(); ++g) {
+            for (const Node* e : elements(*group_nodes[g])) {
+                if (!e || e->kind != Kind::Call) continue;
+                const Node* func = tree::node_at(*e, tree::Call_func);
+                if (!func || func->kind != Kind::Name || !translation_names.count(tree::name_id(*func))) continue;
+                const pyast::NodeList args = tree::list_at(*e, tree::Call_args);
+                if (args.empty() || !args[0]) continue;
+                if (const pyast::ConstantValue* v = tree::str_constant(*args[0]))
+                    own[g].push_back(lower_text(v->text()));
+            }
+        }
+        for (std::size_t i = 0; i < facts->literals.size(); ++i) {
+            LiteralFacts& lit = facts->literals[i];
+            if (lit.group == kNone || own[lit.group].empty()) continue;
+            const pyast::ConstantValue* v = tree::str_constant(*literal_nodes[i]);
+            const std::vector<std::string>& texts = own[lit.group];
+            if (v && std::find(texts.begin(), texts.end(), lower_text(v->text())) != texts.end())
+                lit.beside_own_label = true;
+        }
+        facts->function_head.assign(facts->names.size(), kNone);
+        facts->constructor_head.assign(facts->names.size(), kNone);
+        facts->function_next.assign(facts->functions.size(), kNone);
+        for (std::size_t i = facts->functions.size(); i-- > 0;) {
+            const FunctionFacts& fn = facts->functions[i];
+            std::uint32_t* head = fn.class_name == kNone                  ? &facts->function_head[fn.name]
+                                  : facts->names[fn.name] == "__init__" ? &facts->constructor_head[fn.class_name]
+                                                                        : nullptr;
+            if (!head) continue;
+            facts->function_next[i] = *head;
+            *head = static_cast<std::uint32_t>(i);
+        }
+        facts->sorted_names.resize(facts->names.size());
+        for (std::uint32_t i = 0; i < facts->names.size(); ++i) facts->sorted_names[i] = i;
+        std::sort(facts->sorted_names.begin(), facts->sorted_names.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return facts->names[a] < facts->names[b]; });
+        // The names leave the tree: one text holds them all.
+        std::size_t bytes = 0;
+        for (std::string_view n : facts->names) bytes += n.size();
+        for (std::string_view n : facts->param_names) bytes += n.size();
+        facts->name_text.reserve(bytes);
+        for (auto* list : {&facts->names, &facts->param_names}) {
+            for (std::string_view& n : *list) {
+                const std::size_t at = facts->name_text.size();
+                facts->name_text.append(n);
+                n = std::string_view(facts->name_text).substr(at, n.size());
+            }
+        }
+        return FileFlowFactsPtr(facts.release());
+    }
+};
+
+FlowCollector::FlowCollector(std::string rel_file, const std::set<std::string, std::less<>>& translation_call_names)
+    : impl_(std::make_unique<Impl>(translation_call_names)) {
+    // The dotted module name: "pkg/mod.py" is pkg.mod, "pkg/__init__.py" the package pkg.
+    std::string module;
+    for (char ch : rel_file) module += (ch == '/' || ch == '\\') ? '.' : ch;
+    if (module.ends_with(".py")) module.resize(module.size() - 3);
+    if (module == "__init__" || module.ends_with(".__init__")) {
+        impl_->facts->package = true;
+        module.resize(module.size() >= 9 ? module.size() - 9 : 0);
+    }
+    impl_->facts->module = std::move(module);
+}
+
+FlowCollector::~FlowCollector() = default;
+
+void FlowCollector::finding(std::size_t index, const Node& literal, bool use_found) {
+    Impl& d = *impl_;
+    d.last_literal_node = &literal;
+    d.last_literal = static_cast<std::uint32_t>(d.facts->literals.size());
+    LiteralFacts lit{static_cast<std::uint32_t>(index)};
+    lit.open = !use_found;
+    d.facts->literals.push_back(lit);
+    d.literal_nodes.push_back(&literal);
+}
+
+void FlowCollector::see(const Node& node, const AncestorFacts& facts) { impl_->see(node, facts); }
+
+void FlowCollector::see_fields(const Node& joined_str, const AncestorFacts& facts) {
+    AncestorFacts inner = facts;
+    inner.carrier = nullptr;
+    std::vector<const Node*> stack;
+    joined_str.for_each_child([&](const Node& c) { stack.push_back(&c); });
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (n->kind == Kind::Name || n->kind == Kind::Attribute) impl_->see(*n, inner);
+        if (n->kind == Kind::Lambda) continue;
+        n->for_each_child([&](const Node& c) { stack.push_back(&c); });
+    }
+}
+
+FileFlowFactsPtr FlowCollector::finish() { return impl_->finish(); }
+
+namespace {
+
+// `translated` is `_` of `english`; a translation whose placeholder does not fit is passed over.
+std::string fill_use(const std::string& translated, std::string_view english, std::string_view value) {
+    try {
+        return text::format_named(translated, {{"use", std::string(value)}});
+    } catch (const Error&) {
+        return text::format_named(english, {{"use", std::string(value)}});
+    }
+}
+
+struct FnRef {
+    std::uint32_t file;
+    std::uint32_t fn;
+    std::uint32_t offset;  // parameters the call does not pass (self, cls)
+};
+
+// The project's functions and modules, indexed by name, and the call sites resolved to the
+// parameters they pass values to.
+class ProjectIndex {
+public:
+    explicit ProjectIndex(std::span<const FileFlowFactsPtr> facts) : facts_(facts), per_file_(facts.size()) {
+        std::size_t methods = 0;
+        for (const FileFlowFactsPtr& ff : facts) methods += ff->functions.size();
+        methods_.reserve(methods);
+        modules_.reserve(facts.size());
+        for (std::uint32_t f = 0; f < facts.size(); ++f) {
+            const FileFlowFacts& ff = *facts[f];
+            modules_.emplace(ff.module, f);
+            for (std::size_t dot = ff.module.find('.'); dot != std::string::npos; dot = ff.module.find('.', dot + 1))
+                suffixes_.emplace(std::string_view(ff.module).substr(dot + 1), f);
+            for (std::uint32_t i = 0; i < ff.functions.size(); ++i) {
+                const FunctionFacts& fn = ff.functions[i];
+                if (fn.class_name != kNone)
+                    methods_[ff.names[fn.name]].push_back(FnRef{f, i, fn.skip_first ? 1u : 0u});
+            }
+        }
+    }
+
+    // The functions a call of file `f` names when it names module functions or classes (a plain
+    // name, or `m.f` of an imported module `m`); nullptr when it calls every method of its name.
+    // Resolved once per file and name.
+    const std::vector<FnRef>* module_callees(std::uint32_t f, const CallSite& c) {
+        const FileFlowFacts& ff = *facts_[f];
+        PerFile& pf = per_file_[f];
+        if (pf.plain.empty()) {
+            pf.plain.resize(ff.names.size(), kNone);
+            pf.module_of_name.resize(ff.names.size(), kUnresolved);
+        }
+        if (!c.method) {
+            std::uint32_t& slot = pf.plain[c.name];
+            if (slot == kNone) slot = store(resolve_plain(f, c.name));
+            return &pool_[slot];
+        }
+        if (c.receiver == kNone) return nullptr;
+        const std::uint32_t g = imported_module(f, c.receiver);
+        if (g == kNone) return nullptr;
+        // A module's function, never a method; cached by the pair of receiver and name only
+        // when the receiver is the one module alias seen for that name.
+        scratch_.clear();
+        const std::uint32_t name = name_in(g, ff.names[c.name]);
+        if (name != kNone)
+            for (std::uint32_t i = facts_[g]->function_head[name]; i != kNone; i = facts_[g]->function_next[i])
+                scratch_.push_back(FnRef{g, i, 0});
+        return &scratch_;
+    }
+
+    const std::vector<FnRef>& methods(std::string_view name) const {
+        static const std::vector<FnRef> none;
+        auto it = methods_.find(name);
+        return it == methods_.end() ? none : it->second;
+    }
+
+    // The parameter of `fn` that takes the value passed at position `position` or through
+    // `keyword`, or kNone.
+    std::uint32_t parameter(const FnRef& r, std::int32_t position, std::string_view keyword) const {
+        const FileFlowFacts& ff = *facts_[r.file];
+        const FunctionFacts& fn = ff.functions[r.fn];
+        if (position >= 0) {
+            const std::uint32_t i = static_cast<std::uint32_t>(position) + r.offset;
+            return i < fn.positional ? ff.param_symbols[fn.first_param + i] : kNone;
+        }
+        for (std::uint32_t i = r.offset; i < fn.params; ++i)
+            if (ff.param_names[fn.first_param + i] == keyword) return ff.param_symbols[fn.first_param + i];
+        return kNone;
+    }
+
+private:
+    static constexpr std::uint32_t kUnresolved = 0xFFFFFFFEu;
+
+    std::uint32_t store(std::vector<FnRef> v) {
+        pool_.push_back(std::move(v));
+        return static_cast<std::uint32_t>(pool_.size() - 1);
+    }
+
+    // The id of `name` among file `f`'s names, or kNone.
+    std::uint32_t name_in(std::uint32_t f, std::string_view name) const {
+        const FileFlowFacts& ff = *facts_[f];
+        auto it = std::lower_bound(ff.sorted_names.begin(), ff.sorted_names.end(), name,
+                                   [&](std::uint32_t id, std::string_view n) { return ff.names[id] < n; });
+        return it != ff.sorted_names.end() && ff.names[*it] == name ? *it : kNone;
+    }
+
+    std::vector<FnRef> resolve_plain(std::uint32_t f, std::uint32_t name) const {
+        std::vector<FnRef> out;
+        if (module_functions(f, name, out)) return out;
+        const FileFlowFacts& ff = *facts_[f];
+        for (const ImportFacts& imp : ff.imports) {
+            if (imp.name == kNone || imp.local != name) continue;
+            const std::uint32_t g =
+                module_file(f, imp.module == kNone ? std::string_view{} : ff.names[imp.module], imp.level);
+            if (g == kNone) continue;
+            const std::uint32_t there = name_in(g, ff.names[imp.name]);
+            if (there != kNone && module_functions(g, there, out)) return out;
+        }
+        return out;
+    }
+
+    // The project file that the local name `local` of file `f` imports as a module, or kNone.
+    std::uint32_t imported_module(std::uint32_t f, std::uint32_t local) {
+        std::uint32_t& slot = per_file_[f].module_of_name[local];
+        if (slot != kUnresolved) return slot;
+        slot = kNone;
+        const FileFlowFacts& ff = *facts_[f];
+        for (const ImportFacts& imp : ff.imports) {
+            if (imp.local != local) continue;
+            std::string module = imp.module == kNone ? std::string() : std::string(ff.names[imp.module]);
+            if (imp.name != kNone) {
+                if (!module.empty()) module += '.';
+                module += ff.names[imp.name];
+            }
+            slot = module_file(f, module, imp.level);
+            break;
+        }
+        return slot;
+    }
+
+    bool module_functions(std::uint32_t f, std::uint32_t name, std::vector<FnRef>& out) const {
+        const FileFlowFacts& ff = *facts_[f];
+        for (std::uint32_t i = ff.function_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 0});
+        if (!out.empty()) return true;
+        for (std::uint32_t i = ff.constructor_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 1});
+        return !out.empty();
+    }
+
+    // The file of a module imported from file `f` (`level` dots of a relative import), or kNone.
+    std::uint32_t module_file(std::uint32_t f, std::string_view module, std::int32_t level) const {
+        std::string target;
+        if (level > 0) {
+            const FileFlowFacts& ff = *facts_[f];
+            std::string base = ff.module;
+            for (std::int32_t up = ff.package ? 1 : 0; up < level; ++up) {
+                const std::size_t dot = base.rfind('.');
+                base = dot == std::string::npos ? std::string() : base.substr(0, dot);
+            }
+            target = base.empty() ? std::string(module) : module.empty() ? base : base + "." + std::string(module);
+        } else {
+            target = module;
+        }
+        if (target.empty()) return kNone;
+        if (auto it = modules_.find(target); it != modules_.end()) return it->second;
+        if (auto it = suffixes_.find(target); it != suffixes_.end()) return it->second;
+        // The scanned folder may be the package itself.
+        for (std::size_t dot = target.find('.'); dot != std::string::npos; dot = target.find('.', dot + 1))
+            if (auto it = modules_.find(std::string_view(target).substr(dot + 1)); it != modules_.end()) return it->second;
+        return kNone;
+    }
+
+    struct PerFile {
+        std::vector<std::uint32_t> plain;           // name -> pool entry of its plain call
+        std::vector<std::uint32_t> module_of_name;  // name -> imported project module's file
+    };
+    std::span<const FileFlowFactsPtr> facts_;
+    std::vector<PerFile> per_file_;
+    std::unordered_map<std::string_view, std::vector<FnRef>, ViewHash> methods_;
+    // The first file of each module name, and of each trailing part of a module name.
+    std::unordered_map<std::string_view, std::uint32_t, ViewHash> modules_;
+    std::unordered_map<std::string_view, std::uint32_t, ViewHash> suffixes_;
+    std::deque<std::vector<FnRef>> pool_;
+    std::vector<FnRef> scratch_;
+};
+
+struct HubKey {
+    std::string_view name;
+    std::string_view keyword;
+    std::int32_t position;
+    bool operator==(const HubKey&) const = default;
+};
+struct HubKeyHash {
+    std::size_t operator()(const HubKey& k) const noexcept {
+        return short_hash(k.name) ^ (short_hash(k.keyword) << 1) ^
+               (static_cast<std::size_t>(k.position + 1) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+}  // namespace
+
+void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
+                     std::vector<StringFinding>& findings) {
+    // Nodes: every module's symbols, then attribute names and method hubs as they are met. A
+    // hub stands for one argument place of every project method of one name, so a call of
+    // `x.m(...)` is one edge however many methods are named m.
+    std::vector<std::uint32_t> base(facts.size() + 1, 0);
+    for (std::size_t f = 0; f < facts.size(); ++f) base[f + 1] = base[f] + facts[f]->symbols;
+    const std::uint32_t symbols = base[facts.size()];
+    std::uint32_t nodes = symbols;
+    std::unordered_map<std::string_view, std::uint32_t, ViewHash> attr_ids;
+    std::vector<std::vector<std::uint32_t>> attr_cache(facts.size());
+    auto attr_node = [&](std::size_t f, std::uint32_t name) {
+        std::vector<std::uint32_t>& cache = attr_cache[f];
+        if (cache.empty()) cache.resize(facts[f]->names.size(), kNone);
+        if (cache[name] != kNone) return cache[name];
+        auto [it, fresh] = attr_ids.emplace(facts[f]->names[name], nodes);
+        if (fresh) ++nodes;
+        return cache[name] = it->second;
+    };
+    ProjectIndex index(facts);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> reversed;  // (to, from)
+    std::unordered_map<HubKey, std::uint32_t, HubKeyHash> hubs;
+    auto hub_node = [&](std::string_view name, std::int32_t position, std::string_view keyword) {
+        auto [it, fresh] = hubs.emplace(HubKey{name, keyword, position}, nodes);
+        if (!fresh) return it->second;
+        const std::uint32_t hub = nodes++;
+        for (const FnRef& r : index.methods(name))
+            if (std::uint32_t p = index.parameter(r, position, keyword); p != kNone)
+                reversed.emplace_back(base[r.file] + p, hub);
+        return hub;
+    };
+    // Calls `f(node)` for each node the value at `to` in file `fi` goes into.
+    auto each_target = [&](std::size_t fi, const Ref& to, auto&& f) {
+        switch (to.kind) {
+        case RefKind::Symbol: f(base[fi] + to.index); break;
+        case RefKind::Attr: f(attr_node(fi, to.index)); break;
+        case RefKind::Call: {
+            const FileFlowFacts& ff = *facts[fi];
+            const CallSite& c = ff.calls[to.index];
+            const std::string_view keyword = c.keyword == kNone ? std::string_view{} : ff.names[c.keyword];
+            if (const std::vector<FnRef>* callees = index.module_callees(static_cast<std::uint32_t>(fi), c)) {
+                for (const FnRef& r : *callees)
+                    if (std::uint32_t p = index.parameter(r, c.position, keyword); p != kNone) f(base[r.file] + p);
+            } else if (!index.methods(ff.names[c.name]).empty()) {
+                f(hub_node(ff.names[c.name], c.position, keyword));
+            }
+            break;
+        }
+        default: break;
+        }
+    };
+
+    // The edges against their direction, and the nodes that reach a data use or a widget directly.
+    std::vector<std::pair<std::uint32_t, const std::string*>> data_seeds;
+    std::vector<std::uint32_t> iface_seeds;
+    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
+        for (const Edge& e : facts[fi]->edges) {
+            std::uint32_t from;
+            if (e.from.kind == RefKind::Symbol) from = base[fi] + e.from.index;
+            else if (e.from.kind == RefKind::Attr) from = attr_node(fi, e.from.index);
+            else continue;
+            if (e.to.kind == RefKind::Data) {
+                if (e.to.index != kNone) data_seeds.emplace_back(from, &facts[fi]->labels[e.to.index]);
+            } else if (e.to.kind == RefKind::Iface) {
+                iface_seeds.push_back(from);
+            } else {
+                each_target(fi, e.to, [&](std::uint32_t to) { reversed.emplace_back(to, from); });
+            }
+        }
+    }
+    // Literal edges may name attributes and hubs no other edge names: every node is made
+    // before the graph is laid out.
+    for (std::size_t fi = 0; fi < facts.size(); ++fi)
+        for (const Edge& e : facts[fi]->edges)
+            if (e.from.kind == RefKind::Literal) each_target(fi, e.to, [](std::uint32_t) {});
+    std::vector<std::uint32_t> start(nodes + 1, 0);
+    for (const auto& [to, from] : reversed) ++start[to + 1];
+    for (std::size_t i = 0; i < nodes; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> sources(reversed.size());
+    {
+        std::vector<std::uint32_t> fill_at(start.begin(), start.end() - 1);
+        for (const auto& [to, from] : reversed) sources[fill_at[to]++] = from;
+    }
+    reversed = {};
+
+    std::vector<std::uint8_t> iface(nodes, 0);
+    std::vector<std::uint32_t> queue;
+    for (std::uint32_t n : iface_seeds)
+        if (!iface[n]) {
+            iface[n] = 1;
+            queue.push_back(n);
+        }
+    for (std::size_t q = 0; q < queue.size(); ++q)
+        for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
+            if (!iface[sources[i]]) {
+                iface[sources[i]] = 1;
+                queue.push_back(sources[i]);
+            }
+    std::vector<const std::string*> data(nodes, nullptr);
+    queue.clear();
+    for (const auto& [n, label] : data_seeds)
+        if (!data[n]) {
+            data[n] = label;
+            queue.push_back(n);
+        }
+    for (std::size_t q = 0; q < queue.size(); ++q)
+        for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
+            if (!data[sources[i]]) {
+                data[sources[i]] = data[queue[q]];
+                queue.push_back(sources[i]);
+            }
+
+    auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& use) {
+        StringFinding& f = findings[first[fi] + lit.finding];
+        f.confidence = "Low";
+        f.confidence_reason = fill_use(_("used as data: {use}"), "used as data: {use}", use);
+        f.enabled = false;
+    };
+
+    // What each open literal reaches; the rules after the flow read it.
+    struct Reach {
+        const std::string* use = nullptr;
+        bool iface = false;
+        bool rated = false;
+    };
+    std::vector<std::vector<Reach>> reach(facts.size());
+    std::unordered_set<std::string_view> passed_texts;
+    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
+        const FileFlowFacts& ff = *facts[fi];
+        reach[fi].resize(ff.literals.size());
+        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
+            const LiteralFacts& lit = ff.literals[li];
+            Reach& r = reach[fi][li];
+            for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
+                const Ref& to = ff.edges[ei].to;
+                if (to.kind == RefKind::Data) {
+                    if (to.index != kNone && !r.use) r.use = &ff.labels[to.index];
+                } else if (to.kind == RefKind::Iface) {
+                    r.iface = true;
+                } else {
+                    each_target(fi, to, [&](std::uint32_t n) {
+                        r.iface = r.iface || iface[n];
+                        if (!r.use) r.use = data[n];
+                    });
+                }
+            }
+            if (!lit.open) continue;
+            if (r.use && !r.iface) {
+                rate(fi, lit, *r.use);
+                r.rated = true;
+            } else if (!r.iface && lit.passed_on) {
+                passed_texts.insert(findings[first[fi] + lit.finding].text);
+            }
+        }
+    }
+
+    // The same text used as data elsewhere: a key, an index, a compared value.
+    std::unordered_map<std::string_view, const std::string*> text_uses;
+    if (!passed_texts.empty())
+        for (std::size_t fi = 0; fi < facts.size(); ++fi)
+            for (const DataText& t : facts[fi]->data_texts)
+                if (passed_texts.count(t.text)) text_uses.emplace(t.text, &facts[fi]->labels[t.label]);
+
+    const std::string own_label = _("stored name beside its translated label");
+    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
+        const FileFlowFacts& ff = *facts[fi];
+        std::vector<const std::string*> group_use;
+        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
+            const LiteralFacts& lit = ff.literals[li];
+            Reach& r = reach[fi][li];
+            if (lit.open && !r.rated && !r.iface && lit.passed_on && !text_uses.empty()) {
+                auto it = text_uses.find(findings[first[fi] + lit.finding].text);
+                if (it != text_uses.end()) {
+                    rate(fi, lit, fill_use(_("{use} elsewhere"), "{use} elsewhere", *it->second));
+                    r.rated = true;
+                    r.use = it->second;
+                }
+            }
+            if (lit.group == kNone) continue;
+            const std::string* seed = lit.seed_label != kNone ? &ff.labels[lit.seed_label] : r.rated ? r.use : nullptr;
+            if (!seed) continue;
+            if (group_use.size() <= lit.group) group_use.resize(lit.group + 1, nullptr);
+            if (!group_use[lit.group]) group_use[lit.group] = seed;
+        }
+        // Literals of one display as those rated data, and stored names beside their labels.
+        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
+            const LiteralFacts& lit = ff.literals[li];
+            Reach& r = reach[fi][li];
+            if (!lit.open || r.rated || r.iface || lit.group == kNone) continue;
+            if (lit.group < group_use.size() && group_use[lit.group]) {
+                rate(fi, lit, *group_use[lit.group]);
+                r.rated = true;
+            } else if (lit.beside_own_label) {
+                rate(fi, lit, own_label);
+                r.rated = true;
+            }
+        }
+    }
+}
+
+}  // namespace lingwell::scanner

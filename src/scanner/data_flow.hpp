@@ -1,0 +1,68 @@
+// Following a literal's value to where the program uses it as data, across a whole project:
+// the facts of each module are gathered while the scanner visits it (on the scan's workers),
+// resolved once over the project in discovery order, then applied to the findings that the
+// data-use rule left open where they stand.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/records.hpp"
+#include "pyast/pyast.hpp"
+#include "scanner/ancestry.hpp"
+
+namespace lingwell::scanner {
+
+// One module's facts: what its literals, names and parameters flow into. Holds no tree node,
+// so it outlives the module's tree.
+struct FileFlowFacts;
+struct FileFlowFactsDeleter {
+    void operator()(FileFlowFacts* facts) const noexcept;
+};
+using FileFlowFactsPtr = std::unique_ptr<FileFlowFacts, FileFlowFactsDeleter>;
+
+// Gathers one module's facts during the scanner's visit of it.
+class FlowCollector {
+public:
+    FlowCollector(std::string rel_file, const std::set<std::string, std::less<>>& translation_call_names);
+    ~FlowCollector();
+    FlowCollector(const FlowCollector&) = delete;
+    FlowCollector& operator=(const FlowCollector&) = delete;
+
+    // A finding the visitor records for `literal`, `index` its place in the module's findings:
+    // `use_found` when the data-use rule found a use where it stands, else the rule left it
+    // open. Called before see() of the same node.
+    void finding(std::size_t index, const pyast::Node& literal, bool use_found);
+    // The node kinds see() reads; the visitor passes it no others.
+    static constexpr bool wants(pyast::Kind k) {
+        using K = pyast::Kind;
+        return k == K::Name || k == K::Attribute || k == K::Constant || k == K::JoinedStr || k == K::FunctionDef ||
+               k == K::AsyncFunctionDef || k == K::Import || k == K::ImportFrom || k == K::Global || k == K::Nonlocal;
+    }
+    // Each node the visitor stands at whose kind it wants, after the visitor's own handling.
+    void see(const pyast::Node& node, const AncestorFacts& facts);
+    // The fields of an f-string whose inside the visitor does not enter.
+    void see_fields(const pyast::Node& joined_str, const AncestorFacts& facts);
+    // The module's facts, once its visit is over (its tree still alive).
+    FileFlowFactsPtr finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Rates "Low", used as data, each open finding whose value reaches a data use through names,
+// parameters of project functions, attributes, its text's use elsewhere or its display, and no
+// widget or dialog. `facts[i]` belongs to the i-th scanned file in discovery order, whose
+// findings begin at `first[i]` in `findings`. The same facts give the same result whatever the
+// order the files were scanned in.
+void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
+                     std::vector<StringFinding>& findings);
+
+}  // namespace lingwell::scanner
