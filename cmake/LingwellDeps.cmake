@@ -82,9 +82,17 @@ function(lingwell_windows_test_support target)
   endif()
 endfunction()
 
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/tests/windows/linux_only_tests.cmake)
+  list(TRANSFORM LINGWELL_LINUX_ONLY_TESTS PREPEND ${PROJECT_SOURCE_DIR}/tests/)
+endif()
+
 # lingwell_test(name SOURCES... DEPS ... [LABELS ...]) makes one GoogleTest executable of tests/<folder>.
 function(lingwell_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(WIN32)
+    list(REMOVE_ITEM ARG_SOURCES ${LINGWELL_LINUX_ONLY_TESTS})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   # The helpers every folder's tests share (tests/support).
