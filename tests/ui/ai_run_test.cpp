@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "../tools/ai_server/test_server.hpp"
@@ -187,6 +188,40 @@ TEST_F(ai_run, OnlyMissingTextsAreSentAndOnlyExactNonEmptyRepliesCount) {
     EXPECT_FALSE(frame->operation_running());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_FALSE(std::filesystem::exists(*frame->state->project_path()));
+}
+
+// Another window saved the review cache while the run went on: the run's save asks first.
+// Keep theirs loads their project and lays the run's translations over it, unsaved (replies cost
+// money); Overwrite saves the run's project over theirs.
+TEST_F(ai_run, SaveAfterTheRunAsksWhenAnotherWindowSaved) {
+    ASSERT_TRUE(set_api_key("OpenAI", "sk-test-openai"));
+    write_settings(R"({"ai_provider": "OpenAI", "model": ""})");
+    server.reply("*", json::parse(R"({"auto_translate": "de:"})"));
+    const std::filesystem::path harness = std::filesystem::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+    for (const int answer : {wxID_YES, wxID_NO}) {
+        SCOPED_TRACE(answer);
+        ModalAnswers answers;
+        set_texts(3);
+        german().translations.clear();
+        frame->state->languages.erase("fr");
+        frame->state->remember_cache_on_disk();
+        frame->state->save();
+        const std::string other = "'" + harness.string() + "' cache-add-language '" + (root / "project").string() +
+                                  "' --folder fr French";
+        ASSERT_EQ(std::system(other.c_str()), 0);
+        show();
+        answers.box_answers = {answer};
+        run_ai(answers);
+        ASSERT_EQ(answers.captions(), (std::vector<std::string>{"Review cache changed elsewhere", "AI translation complete"}));
+        EXPECT_EQ(german().translations.size(), 3u) << "the run's translations stay in the window";
+        EXPECT_EQ(frame->state->languages.contains("fr"), answer == wxID_YES);
+        EXPECT_EQ(frame->has_unsaved_changes(), answer == wxID_YES);
+        ProjectState reread;
+        ASSERT_TRUE(reread.load_for_root(root / "project", false));
+        EXPECT_EQ(reread.languages.contains("fr"), answer == wxID_YES);
+        EXPECT_EQ(reread.languages.at("de").translations.size(), answer == wxID_YES ? 0u : 3u);
+        EXPECT_EQ(title(), "Translations for German");
+    }
 }
 
 TEST_F(ai_run, FailureInTheThirdBatchKeepsEarlierTranslationsUnsaved) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "model/project_state.hpp"
+#include "ui/widgets/virtual_list.hpp"
 #include "workflow_fixture.hpp"
 
 namespace lingwell::ui {
@@ -151,6 +152,43 @@ TEST_F(cache_conflict, RescanAndApplyAskBeforeTheyStart) {
                            std::chrono::milliseconds(10000)));
     EXPECT_EQ(answers.captions(), std::vector<std::string>{"Done"});
     EXPECT_EQ(on_disk().last_output_dir, frame->state->output_dir());
+}
+
+// An import saves the cache: after another window saved it, Cancel keeps the imported
+// translations in the window, unsaved; Keep theirs drops them with the rest of this window's work.
+TEST_F(cache_conflict, ImportAsksBeforeItSaves) {
+    ModalAnswers answers;
+    load_and_save(answers);
+    other_window_adds("fr", "French");
+    const fs::path po = root / "in" / "de.po";
+    write_file(po, "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                   "msgid \"Hello window\"\nmsgstr \"Hallo Welt\"\n");
+    answers.on_dialog = [&](wxDialog* dialog) { return choose_in_chooser(dialog, po.string()); };
+    struct Case {
+        int answer;
+        std::vector<std::string> boxes;
+        const char* in_window;
+    };
+    const Case cases[] = {
+        {wxID_CANCEL, {kQuestionCaption, "Imported"}, "Hallo Welt"},
+        {wxID_YES, {kQuestionCaption}, "Hallo Fenster"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        answers.boxes.clear();
+        answers.box_answers = {c.answer};
+        ASSERT_TRUE(wait_for_screen("Languages"));
+        select_row(frame->lang_list, 0);
+        press("Import .po");
+        ASSERT_TRUE(wait_until([&] { return answers.boxes.size() == c.boxes.size(); }));
+        settle();
+        EXPECT_EQ(answers.captions(), c.boxes);
+        EXPECT_EQ(frame->state->languages.at("de").translations.at("Hello window"), c.in_window);
+        EXPECT_EQ(frame->state->languages.contains("fr"), c.answer == wxID_YES);
+        const ProjectState disk = on_disk();
+        EXPECT_TRUE(disk.languages.contains("fr"));
+        EXPECT_EQ(disk.languages.at("de").translations.at("Hello window"), "Hallo Fenster");
+    }
 }
 
 // Closing with unsaved work: Save, then the question; Cancel keeps the window open with its

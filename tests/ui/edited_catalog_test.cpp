@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "model/project_state.hpp"
+#include "ui/dialogs/po_editor_dialog.hpp"
+#include "ui/dialogs/po_entry_edit_dialog.hpp"
 #include "workflow_fixture.hpp"
 
 namespace lingwell::ui {
@@ -134,6 +136,66 @@ TEST_F(edited_catalog, ApplyAsksBeforeItWrites) {
     answers.boxes.clear();
     apply(answers);
     EXPECT_EQ(answers.captions(), std::vector<std::string>{"Done"}) << answers.boxes.front().message;
+}
+
+wxButton* dialog_button(wxWindow& window, const std::string& label) {
+    for (wxWindow* child : window.GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child); button && button->IsShown() && utf8(button->GetLabel()) == label)
+            return button;
+    return nullptr;
+}
+
+// The whole road with the real catalog editor: open the project's own catalog from the load
+// screen, edit its entry from the keyboard, "Save and compile .mo"; the next Apply asks, and on
+// Enter the edit survives into the rewritten catalog and the project.
+TEST_F(edited_catalog, AnEditInTheCatalogEditorSurvivesTheNextApply) {
+    ModalAnswers answers;
+    load_and_apply(answers);
+    frame->show_load_screen();
+    settle();
+    answers.on_dialog = [&](wxDialog* dialog) -> int {
+        if (dynamic_cast<wxFileDialog*>(dialog) != nullptr) return choose_in_chooser(dialog, po.string());
+        wxWeakRef<wxDialog> ref(dialog);
+        if (auto* entry = dynamic_cast<POEntryEditDialog*>(dialog)) {
+            wxTheApp->CallAfter([ref, entry] {
+                if (!wait_until([&] { return ref && ref->IsShown(); })) return;
+                EXPECT_TRUE(wait_for_focus(entry->translation));
+                press_key('A', wxMOD_CONTROL);
+                type_text("Hallo, liebes Fenster");
+                click(entry->FindWindow(wxID_OK));
+            });
+            return wxID_NONE;
+        }
+        if (auto* editor = dynamic_cast<POEditorDialog*>(dialog)) {
+            wxTheApp->CallAfter([ref, editor] {
+                if (!wait_until([&] { return ref && ref->IsShown(); })) return;
+                settle();
+                editor->filter_box->SetFocus();
+                EXPECT_TRUE(wait_for_focus(editor->filter_box));
+                type_text("Hello window");
+                press_key(WXK_TAB);
+                press_key(WXK_DOWN);
+                EXPECT_TRUE(wait_until([&] { return editor->selected_entry() != nullptr; }));
+                press_key(WXK_RETURN);  // the entry dialog, answered above
+                settle();
+                click(dialog_button(*editor, "Save and compile .mo"));
+            });
+            return wxID_NONE;
+        }
+        return wxID_CANCEL;
+    };
+    press("Edit .po / .pot catalog");
+    ASSERT_TRUE(wait_until([&] { return !answers.boxes.empty(); }, std::chrono::milliseconds(20000)));
+    ASSERT_EQ(answers.captions(), std::vector<std::string>{"Compiled"}) << answers.boxes[0].message;
+    ASSERT_NE(read_file(po).find("msgstr \"Hallo, liebes Fenster\""), std::string::npos) << read_file(po);
+    answers.on_dialog = nullptr;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the backup's name has seconds
+    answers.boxes.clear();
+    apply(answers);  // Enter on the question: Import
+    EXPECT_EQ(answers.captions(), (std::vector<std::string>{kCaption, "Done"}));
+    EXPECT_NE(read_file(po).find("msgstr \"Hallo, liebes Fenster\""), std::string::npos) << read_file(po);
+    EXPECT_EQ(german(), "Hallo, liebes Fenster");
 }
 
 }  // namespace
