@@ -146,6 +146,27 @@ TEST(Confidence, TextsTheProgramTranslatesItselfKeepItsTranslation) {
     }
 }
 
+// The value flow over the project makes a text data where the same text is used as data
+// elsewhere; a text the program translates itself stays the program's.
+TEST(Confidence, TextsTheProgramTranslatesStayItsOwnAcrossTheProject) {
+    testing::TempDir dir;
+    dir.write("report.py",
+              "class Report:\n"
+              "    def run(self, d):\n"
+              "        print(self._('Open file'))\n"
+              "        return d['Open file']\n");
+    dir.write("lookup.py", "def f(d):\n    return d.get('Open file')\n");
+    const ProjectScanResult result = scan_project(dir.path(), false, false, PathRules{false});
+    int seen = 0;
+    for (const StringFinding& f : result.findings) {
+        if (f.file_path != "report.py" || f.line != 3) continue;
+        ++seen;
+        EXPECT_FALSE(f.enabled);
+        EXPECT_EQ(f.confidence_reason, "already translated by the program: _");
+    }
+    EXPECT_EQ(seen, 1);
+}
+
 TEST(Confidence, SentenceTest) {
     struct Case {
         std::string_view text;
