@@ -16,13 +16,62 @@
 
 namespace lingwell {
 
-std::uint64_t content_hash(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
+namespace {
+
+// A fingerprint of bytes fed in pieces, equal to that of the bytes fed at once: four lanes of
+// 64-bit words, so that hashing a cache of tens of megabytes costs milliseconds next to writing
+// it. Change detection only: it is no checksum against malice.
+class ContentHasher {
+public:
+    void add(std::string_view bytes) {
+        total_ += bytes.size();
+        std::size_t i = 0;
+        if (fill_ != 0) {
+            while (fill_ < sizeof block_ && i < bytes.size()) block_[fill_++] = bytes[i++];
+            if (fill_ < sizeof block_) return;
+            mix_block(block_);
+            fill_ = 0;
+        }
+        for (; i + sizeof block_ <= bytes.size(); i += sizeof block_) mix_block(bytes.data() + i);
+        for (; i < bytes.size(); ++i) block_[fill_++] = bytes[i];
     }
-    return h;
+    std::uint64_t finish() {
+        std::uint64_t h = total_ * kMul1;
+        for (std::uint64_t lane : lanes_) h = rotl(h ^ lane, 29) * kMul2;
+        for (std::size_t i = 0; i < fill_; ++i) h = (h ^ static_cast<unsigned char>(block_[i])) * kMul1;
+        h ^= h >> 33;
+        h *= kMul2;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    static constexpr std::uint64_t kMul1 = 0x9e3779b97f4a7c15ull;
+    static constexpr std::uint64_t kMul2 = 0xff51afd7ed558ccdull;
+    static std::uint64_t rotl(std::uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
+    void mix_block(const char* p) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            std::uint64_t w = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[lane * 8 + b])) << (8 * b);
+            lanes_[lane] = rotl(lanes_[lane] ^ (w * kMul1), 31) * kMul2;
+        }
+    }
+
+    std::uint64_t lanes_[4] = {1, 2, 3, 4};
+    char block_[32] = {};
+    std::size_t fill_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t content_hash(std::string_view bytes) {
+    ContentHasher hasher;
+    hasher.add(bytes);
+    return hasher.finish();
 }
 
 namespace {
@@ -99,7 +148,11 @@ std::filesystem::path earlier_cache_path(const std::filesystem::path& root) {
 }
 
 std::string fnv1a_hex(std::string_view text) {
-    std::uint64_t h = content_hash(text);
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
     static constexpr char hex[] = "0123456789abcdef";
     std::string out(16, '0');
     for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 0xF];
@@ -183,21 +236,25 @@ std::string ProjectState::cache_text() const { return cache_codec::write(*this);
 
 namespace {
 
-// FNV-1a over the bytes a text file holds once `text` is written: each "\n" as CR LF on
-// Windows, as the atomic writer puts it, so the stamp of a save needs no second read.
+// The content_hash of the bytes a text file holds once `text` is written: each "\n" as CR LF
+// on Windows, as the atomic writer puts it, so the stamp of a save needs no second read.
 std::uint64_t hash_as_written(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
 #ifdef _WIN32
-        if (c == '\n') {
-            h ^= static_cast<unsigned char>('\r');
-            h *= 1099511628211ull;
+    ContentHasher hasher;
+    for (std::size_t from = 0;;) {
+        const std::size_t lf = text.find('\n', from);
+        if (lf == std::string_view::npos) {
+            hasher.add(text.substr(from));
+            break;
         }
-#endif
-        h ^= c;
-        h *= 1099511628211ull;
+        hasher.add(text.substr(from, lf - from));
+        hasher.add("\r\n");
+        from = lf + 1;
     }
-    return h;
+    return hasher.finish();
+#else
+    return content_hash(text);
+#endif
 }
 
 

@@ -23,7 +23,7 @@ struct CacheStamp {
     bool present = false;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type mtime{};
-    std::uint64_t hash = 0;  // FNV-1a of the bytes
+    std::uint64_t hash = 0;  // content_hash of the bytes
     bool operator==(const CacheStamp&) const = default;
 };
 
@@ -126,8 +126,8 @@ public:
     std::filesystem::path cache;
 };
 
-// FNV-1a (64 bit) of the bytes: the fingerprint of a file that the review cache's stamp and
-// the catalog stamps compare; fixed across runs and platforms.
+// A 64-bit fingerprint of the bytes, fixed across runs and platforms: what the review cache's
+// stamp and the catalog stamps compare to tell a changed file.
 std::uint64_t content_hash(std::string_view bytes);
 
 // The error text of output_dir and backup_dir without a root.

@@ -261,7 +261,12 @@ bool TranslationScopes::resolves_locally(CallName name, int scope) const {
 }
 
 bool TranslationScopes::needs_alias(CallName name, SourcePos pos) const {
-    return throwaway_[static_cast<int>(name)] || resolves_locally(name, scope_at(pos));
+    const int k = static_cast<int>(name);
+    const int scope = scope_at(pos);
+    // A use before the scope's own `global` or `nonlocal` statement is one CPython refuses.
+    const Facts& own = scopes_[scope].names[k];
+    if (scope > 0 && (own.declared_global || own.declared_nonlocal)) return true;
+    return throwaway_[k] || resolves_locally(name, scope);
 }
 
 std::vector<std::int64_t> TranslationScopes::binding_lines(std::string_view identifier) const {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <sys/wait.h>
 
@@ -395,6 +396,7 @@ TEST_F(ProjectStateTest, SaveRefusesToDropWhatAnotherWindowSaved) {
             mine.remember_cache_on_disk();
         }
         ASSERT_NO_THROW(mine.save());
+        EXPECT_EQ(mine.cache_stamp->hash, content_hash(platform::read_file(cache))) << "the stamp is of the bytes written";
         ProjectState reread;
         ASSERT_TRUE(reread.load_for_root(root, false));
         EXPECT_TRUE(reread.languages.contains("it"));
@@ -404,6 +406,26 @@ TEST_F(ProjectStateTest, SaveRefusesToDropWhatAnotherWindowSaved) {
         EXPECT_NO_THROW(mine.save());
         fs::remove(cache);
     }
+}
+
+// The fingerprint tells apart texts that differ in any one byte, at any length and place (the
+// word lanes, the tail), and in their length alone.
+TEST(ContentHash, EveryByteCounts) {
+    std::set<std::uint64_t> seen;
+    std::size_t made = 0;
+    for (std::size_t length = 0; length <= 70; ++length) {
+        const std::string base(length, 'a');
+        seen.insert(content_hash(base));
+        ++made;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string changed = base;
+            changed[at] = 'b';
+            seen.insert(content_hash(changed));
+            ++made;
+        }
+    }
+    EXPECT_EQ(seen.size(), made);
+    EXPECT_EQ(content_hash("Hallo"), content_hash(std::string("Hallo")));
 }
 
 // A project scanned while no cache existed knows the file as missing: a cache that appears

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -145,19 +146,35 @@ TEST(Corpus, StandardLibraryStillCompilesAfterApplyingFindings) {
     EXPECT_EQ(compare.status, 0) << compare.output.substr(0, 4000);
 }
 
-// The fuzz targets' Python seeds (and what their runs added to them) hold the odd shapes: names
-// bound in every scope, `global` statements, older blocks, CR LF line ends.
+// The fuzz targets' Python seeds hold the odd shapes: names bound in every scope, `global`
+// statements, older blocks, CR LF line ends. The corpus a longer fuzz run grew (its folders
+// named in LINGWELL_FUZZ_CORPUS, separated by ":") is checked with them.
 TEST(Corpus, FuzzSeedsStillCompileAfterApplyingFindings) {
     std::string python = lingwell::testing::python38();
     if (python.empty()) GTEST_SKIP() << "CPython 3.8 is not installed";
     const fs::path fuzz = fs::path(LINGWELL_SOURCE_DIR) / "fuzz";
+    std::vector<fs::path> folders = {fuzz / "pyast" / "corpus", fuzz / "rewrite" / "corpus"};
+    if (const char* extra = std::getenv("LINGWELL_FUZZ_CORPUS")) {
+        std::stringstream list(extra);
+        for (std::string folder; std::getline(list, folder, ':');)
+            if (!folder.empty()) folders.emplace_back(folder);
+    }
     std::vector<fs::path> modules;
-    for (const char* target : {"pyast", "rewrite"})
-        for (const auto& e : fs::directory_iterator(fuzz / target / "corpus"))
+    for (const fs::path& folder : folders)
+        for (const auto& e : fs::directory_iterator(folder))
             if (e.is_regular_file()) modules.push_back(e.path());
     std::sort(modules.begin(), modules.end());
     lingwell::testing::TempDir tmp;
-    const CorpusRun r = apply_and_compile(modules, fuzz, tmp.path(), python);
+    // Copied below one folder (numbered, as two folders may hold one name), so every generated
+    // module has a place of its own.
+    const fs::path src = tmp.path() / "src";
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        fs::path copy = src / (std::to_string(i) + "_" + modules[i].filename().string());
+        fs::create_directories(src);
+        fs::copy_file(modules[i], copy);
+        modules[i] = copy;
+    }
+    const CorpusRun r = apply_and_compile(modules, src, tmp.path(), python);
     std::cout << "[fuzz seeds] " << summary(r) << std::flush;
     expect_all_compiled(r);
     EXPECT_GT(r.findings, 100u);

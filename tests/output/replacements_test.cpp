@@ -307,6 +307,10 @@ TEST(ApplyReplacements, CallsReachTheTranslationWhereTheNameIsHidden) {
         {"alias name taken by the module", "_lingwell_gettext = 'mine'\n\ndef read():\n    for _ in range(1):\n"
                                            "        print('Name already taken')\n\nread()\n"},
         {"module-level global _", "global _\nprint('Declared global here')\n"},
+        {"text before the function's global _", "def setup():\n    print('Setting it up now')\n    global _\n"
+                                                "    if False:\n        _ = None\n\nsetup()\nprint('Set up at last')\n"},
+        {"text before the class body's global _", "class Kind:\n    label = 'Class label first'\n    global _\n\n"
+                                                  "print(Kind.label)\n"},
         {"module-level global of a block name", "global os, value\nimport os\nvalue = 1\nprint('Declared global os')\n"},
     });
 }
