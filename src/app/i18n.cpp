@@ -448,9 +448,17 @@ std::vector<std::unique_ptr<Translation>>& installed() {
     return v;
 }
 
-void install(Translation t) {
+// The language folder of the primary installed catalog; written before threads, like the
+// translation itself.
+std::optional<std::string>& installed_language() {
+    static std::optional<std::string> language;
+    return language;
+}
+
+void install(Translation t, std::optional<std::string> language) {
     std::lock_guard lock(g_install_mutex);
     installed().push_back(std::make_unique<Translation>(std::move(t)));
+    installed_language() = std::move(language);
     g_translation.store(installed().back().get(), std::memory_order_release);
 }
 
@@ -465,7 +473,14 @@ std::string _(std::string_view msgid) {
 
 void install_translation_from(const std::filesystem::path& locale_dir,
                               const std::optional<std::vector<std::string>>& languages, const EnvLookup& env) {
-    install(load_translation(locale_dir, "messages", languages, env));
+    // The primary catalog is <locale_dir>/<language>/LC_MESSAGES/messages.mo.
+    std::optional<std::string> language;
+    const std::vector<std::filesystem::path> paths = find_catalogs(locale_dir, "messages", languages, env);
+    if (!paths.empty()) {
+        const auto folder = paths.front().parent_path().parent_path().filename().u8string();
+        language = std::string(folder.begin(), folder.end());
+    }
+    install(load_translation(locale_dir, "messages", languages, env), std::move(language));
 }
 
 std::optional<std::string> install_translation(int argc, char** argv, const std::filesystem::path& locale_dir) {
@@ -476,7 +491,16 @@ std::optional<std::string> install_translation(int argc, char** argv, const std:
     return lang;
 }
 
-void reset_translation() { g_translation.store(nullptr, std::memory_order_release); }
+void reset_translation() {
+    std::lock_guard lock(g_install_mutex);
+    installed_language().reset();
+    g_translation.store(nullptr, std::memory_order_release);
+}
+
+std::optional<std::string> interface_language() {
+    std::lock_guard lock(g_install_mutex);
+    return installed_language();
+}
 
 std::filesystem::path default_locale_dir() { return platform::executable_dir() / "locale"; }
 

@@ -122,6 +122,10 @@ void install_translation_from(const std::filesystem::path& locale_dir,
 // Back to the pass-through translation (tests).
 void reset_translation();
 
+// The language whose catalog the interface shows (the folder name its primary catalog was found
+// in, such as "de" or "pt_BR"), or nothing when the interface shows the English texts.
+std::optional<std::string> interface_language();
+
 // The `locale` folder beside the running executable.
 std::filesystem::path default_locale_dir();
 

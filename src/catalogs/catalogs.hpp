@@ -158,6 +158,8 @@ POImport parse_po_import_text(std::string_view text);
 // no translation the language has is emptied. A plural entry's forms replace the language's
 // plural forms of that text, and a non-blank first form its translation too.
 std::size_t merge_po_import(Language& lang, const POImport& imported);
+// The texts (msgids) whose translation merge_po_import takes, each once, in file order.
+std::vector<std::string> po_import_taken_texts(const POImport& imported);
 
 // The message mapping of a PO file: header (only from an explicit msgid ""), singular entries
 // (untranslated ones with their msgid as value), plural entries with their forms, contexts in

@@ -14,6 +14,12 @@ namespace {
 
 bool blank(std::string_view s) { return text::strip(s).empty(); }
 
+// What the merge takes: a translation that is not blank, plural forms not all blank.
+bool takes(const std::string& translation) { return !blank(translation); }
+bool takes(const std::vector<std::string>& forms) {
+    return std::any_of(forms.begin(), forms.end(), [](const std::string& f) { return !blank(f); });
+}
+
 }  // namespace
 
 POImport parse_po_import_text(std::string_view text) {
@@ -41,18 +47,29 @@ POImport parse_po_import(const std::filesystem::path& path) { return parse_po_im
 std::size_t merge_po_import(Language& lang, const POImport& imported) {
     std::size_t taken = 0;
     for (const auto& [english, translation] : imported.translations) {
-        if (blank(translation)) continue;
+        if (!takes(translation)) continue;
         lang.translations.insert_or_assign(english, translation);
         ++taken;
     }
     for (const auto& [english, forms] : imported.plural_translations) {
-        if (std::all_of(forms.begin(), forms.end(), [](const std::string& f) { return blank(f); })) continue;
+        if (!takes(forms)) continue;
         lang.plural_translations.insert_or_assign(english, forms);
         // The singular form is the translation the lists show and the singular call uses.
         if (!forms.empty() && !blank(forms[0])) lang.translations.insert_or_assign(english, forms[0]);
         ++taken;
     }
     return taken;
+}
+
+std::vector<std::string> po_import_taken_texts(const POImport& imported) {
+    std::vector<std::string> out;
+    for (const auto& [english, translation] : imported.translations)
+        if (takes(translation)) out.push_back(english);
+    for (const auto& [english, forms] : imported.plural_translations) {
+        const std::string* singular = imported.translations.find(english);
+        if (takes(forms) && !(singular != nullptr && takes(*singular))) out.push_back(english);
+    }
+    return out;
 }
 
 }  // namespace lingwell::catalogs

@@ -250,6 +250,12 @@ bool markup_dominated_by_tags(std::string_view stripped) {
     return (all - in_tags) * 3 <= all;
 }
 
+bool looks_like_list_comprehension(std::string_view line) {
+    static const text::Regex comprehension(
+        R"(^\s*\[[^\n\]]*?\b(\w+)\b[^\n\]]*?\s+for\s+(?:\w+\s*,\s*)*\1(?:\s*,\s*\w+)*\s+in\s+[^\n]+\]\s*$)");
+    return line.find(" for ") != std::string_view::npos && comprehension.contains(line);
+}
+
 std::optional<std::string> data_shape_use(std::string_view text) {
     if (holds_generated_code_marker(text)) return std::string(_("generated-code marker"));
     if (holds_character_table(text)) return std::string(_("character table"));

@@ -19,6 +19,10 @@ const text::Regex& markup_tag_pattern();
 // Markup with three or more tags and at most a third of its non-blank characters outside them.
 bool markup_dominated_by_tags(std::string_view stripped);
 
+// A list comprehension on a line of its own whose element uses its loop name ("[x for x in a]");
+// "[Waiting for data in queue]" names no loop variable before its "for".
+bool looks_like_list_comprehension(std::string_view line);
+
 // The use of a text that holds data in one of the shapes above, in the interface language, or
 // none. A few passes over the text.
 std::optional<std::string> data_shape_use(std::string_view text);

@@ -235,7 +235,7 @@ bool looks_like_code_line(std::string_view line) {
     if (line.find('(') != std::string_view::npos && call.contains(line)) return true;
     if ((line.find_first_of("{}") != std::string_view::npos || body.starts_with("#")) && c_like.contains(line))
         return true;
-    return body.starts_with("[") && ini_section.contains(line);
+    return body.starts_with("[") && (ini_section.contains(line) || looks_like_list_comprehension(line));
 }
 
 // Markup made only of tags, placeholders and spacing, or mostly of tags, or a document opening.

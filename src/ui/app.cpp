@@ -9,9 +9,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/i18n.hpp"
 #include "text/error.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/frame.hpp"
+#include "ui/toolkit_language.hpp"
 
 namespace lingwell::ui {
 
@@ -30,6 +32,7 @@ void report_current_exception() {
 }  // namespace
 
 bool LingwellApp::OnInit() {
+    use_toolkit_catalog(default_locale_dir());
     name_message_boxes_after_their_captions();
     auto* frame = new LingwellFrame();
     frame->Show();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -159,8 +160,16 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
     language = state->languages.find(code);
     if (language == nullptr) return;
     // Entries the file leaves untranslated would empty translations the language has: they
-    // are not taken, nor counted. Plural entries bring all their forms.
-    const std::size_t taken = catalogs::merge_po_import(*language, imported);
+    // are not taken, nor counted. Plural entries bring all their forms. A file made for a
+    // larger or older program translates texts this project lacks: they are kept with the
+    // language, but the count is of the project's texts that received a translation.
+    std::unordered_set<std::string> project_texts;
+    for (const StringFinding& finding : state->findings) project_texts.insert(finding.text);
+    const std::vector<std::string> texts = catalogs::po_import_taken_texts(imported);
+    const std::size_t taken = static_cast<std::size_t>(std::count_if(
+        texts.begin(), texts.end(), [&](const std::string& english) { return project_texts.count(english) > 0; }));
+    const std::size_t others = texts.size() - taken;
+    catalogs::merge_po_import(*language, imported);
     try {
         // Keeping another window's cache drops the import with the rest of this window's work;
         // after Cancel it stays in the window, unsaved.
@@ -176,24 +185,27 @@ void LingwellFrame::on_import_po(wxCommandEvent&) {
                      tr("Save failed"), wxOK | wxICON_ERROR);
         return;
     }
-    wxMessageBox(wx(fill_placeholder(lingwell::_("Imported {value} translations."), "{value}", std::to_string(taken))),
-                 tr("Imported"), wxOK | wxICON_INFORMATION);
+    std::string message = fill_placeholder(lingwell::_("Imported {value} translations."), "{value}", std::to_string(taken));
+    if (others > 0)
+        message += "\n\n" + fill_placeholder(lingwell::_("Translations kept for texts this project does not have: {count}."),
+                                              "{count}", std::to_string(others));
+    wxMessageBox(wx(message), tr("Imported"), wxOK | wxICON_INFORMATION);
 }
 
 void LingwellFrame::on_language_context(wxCommandEvent& event) {
     wxMenu menu;
     struct Item {
-        const char* label;
+        wxString label;
         void (LingwellFrame::*action)(wxCommandEvent&);
     };
     const Item items[] = {
-        {"Open", &LingwellFrame::on_open_language},
-        {"Rename", &LingwellFrame::on_rename_language},
-        {"Delete", &LingwellFrame::on_delete_language},
+        {tr("Open"), &LingwellFrame::on_open_language},
+        {tr("Rename"), &LingwellFrame::on_rename_language},
+        {tr("Delete"), &LingwellFrame::on_delete_language},
     };
     void (LingwellFrame::*chosen)(wxCommandEvent&) = nullptr;
     for (const Item& item : items) {
-        const int id = menu.Append(wxID_ANY, wx(item.label))->GetId();
+        const int id = menu.Append(wxID_ANY, item.label)->GetId();
         menu.Bind(wxEVT_MENU, [&chosen, action = item.action](wxCommandEvent&) { chosen = action; }, id);
     }
     // As in the findings list: the command runs after the pop-up's own loop has ended, so the

@@ -22,22 +22,21 @@ void LingwellFrame::on_finding_focused(wxCommandEvent& event) {
 void LingwellFrame::on_findings_context(wxCommandEvent& event) {
     struct Item {
         const char* label;
-        bool translated;
         void (LingwellFrame::*handler)(wxCommandEvent&);
     };
     static constexpr Item items[] = {
-        {N_("View source context"), true, &LingwellFrame::on_view_source_context},
-        {"Edit", false, &LingwellFrame::on_edit_finding},
-        {"Delete", false, &LingwellFrame::on_delete_finding},
-        {"Enable", false, &LingwellFrame::on_enable_finding},
-        {"Disable", false, &LingwellFrame::on_disable_finding},
-        {N_("Toggle use"), true, &LingwellFrame::on_toggle_finding},
-        {N_("Toggle plural"), true, &LingwellFrame::on_toggle_plural},
+        {N_("View source context"), &LingwellFrame::on_view_source_context},
+        {N_("Edit"), &LingwellFrame::on_edit_finding},
+        {N_("Delete"), &LingwellFrame::on_delete_finding},
+        {N_("Enable"), &LingwellFrame::on_enable_finding},
+        {N_("Disable"), &LingwellFrame::on_disable_finding},
+        {N_("Toggle use"), &LingwellFrame::on_toggle_finding},
+        {N_("Toggle plural"), &LingwellFrame::on_toggle_plural},
     };
     wxMenu menu;
     void (LingwellFrame::*chosen)(wxCommandEvent&) = nullptr;
     for (const Item& item : items) {
-        wxMenuItem* entry = menu.Append(wxID_ANY, item.translated ? tr(item.label) : wx(item.label));
+        wxMenuItem* entry = menu.Append(wxID_ANY, tr(item.label));
         menu.Bind(wxEVT_MENU, [&chosen, handler = item.handler](wxCommandEvent&) { chosen = handler; }, entry->GetId());
     }
     // The command runs once the pop-up has closed, not inside its loop: a command that opens a

@@ -19,6 +19,7 @@
 #include "ui/dialogs/layout.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets/filter_box.hpp"
+#include "ui/widgets/filter_keywords.hpp"
 #include "ui/wx_text.hpp"
 
 namespace lingwell::ui {
@@ -94,12 +95,14 @@ struct Query {
     std::string lowered;
     bool ascii = true;
     bool has_blank = false;
+    bool warnings = false;  // the state word for findings with warnings
 };
 
 Query make_query(std::string_view filter_text) {
     Query q{lowered(filter_text)};
     q.ascii = is_ascii(q.lowered);
     q.has_blank = q.lowered.find(' ') != std::string::npos;
+    q.warnings = filter_keyword(q.lowered) == FilterKeyword::warnings;
     return q;
 }
 
@@ -135,7 +138,7 @@ bool field_contains(std::string_view field, const Query& q) {
 // The query test; `buffer` holds the joined search text between calls.
 bool passes_query(const StringFinding& f, const Query& q, std::string& buffer) {
     if (q.lowered.empty()) return true;
-    if (q.lowered == "warning" || q.lowered == "warnings") return !f.warnings.empty();
+    if (q.warnings) return !f.warnings.empty();
     if (q.has_blank) {
         build_search_text(f, buffer);
         return buffer.find(q.lowered) != std::string::npos;

@@ -16,7 +16,7 @@ namespace lingwell::ui {
 
 std::string finding_cell(const StringFinding& f, std::size_t column) {
     switch (column) {
-        case 0: return f.enabled ? "Yes" : "No";
+        case 0: return f.enabled ? lingwell::_("Yes") : lingwell::_("No");
         case 1: return f.confidence;
         case 2: return f.file_path;
         case 3: return std::to_string(f.line);

@@ -15,6 +15,7 @@
 #include "ui/dialogs/edit_translation_dialog.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets/filter_box.hpp"
+#include "ui/widgets/filter_keywords.hpp"
 #include "ui/widgets/virtual_list.hpp"
 #include "ui/wx_text.hpp"
 
@@ -109,6 +110,7 @@ std::vector<LingwellFrame::TranslationRow> LingwellFrame::visible_translation_ro
     const OrderedMap<std::vector<std::string>> comments = catalogs::comments_by_string(state->findings);
     const OrderedMap<std::string> plurals = plural_texts_by_singular(state->findings);
     const std::size_t form_count = language != nullptr ? plural_form_count(language->code) : 2;
+    const FilterKeyword keyword = filter_keyword(query);
     for (const std::string& english : catalogs::unique_enabled_strings(state->findings)) {
         TranslationRow row;
         row.text = english;
@@ -130,11 +132,11 @@ std::vector<LingwellFrame::TranslationRow> LingwellFrame::visible_translation_ro
         if (const auto* found = comments.find(english)) row.context = join(*found, " | ");
 
         bool keep = true;
-        if (query == "untranslated") {
+        if (keyword == FilterKeyword::untranslated) {
             keep = text::strip(first).empty();
-        } else if (query == "translated") {
+        } else if (keyword == FilterKeyword::translated) {
             keep = !text::strip(first).empty();
-        } else if (query == "warning" || query == "warnings") {
+        } else if (keyword == FilterKeyword::warnings) {
             keep = !row.warnings.empty();
         } else if (!query.empty()) {
             const std::string haystack =

@@ -173,8 +173,25 @@ TEST_F(CatalogLookup, InstalledTranslationBehindUnderscore) {
     EXPECT_EQ(_("Hello"), "Hello from fr");
     EXPECT_EQ(_(""), "");  // never the catalog header
     EXPECT_EQ(_("Not translated"), "Not translated");
+    EXPECT_EQ(interface_language(), std::optional<std::string>("fr"));
     reset_translation();
     EXPECT_EQ(_("Hello"), "Hello");
+    EXPECT_EQ(interface_language(), std::nullopt);
+}
+
+// The interface language is the folder of the catalog found first; without one it is English.
+TEST_F(CatalogLookup, InterfaceLanguageIsTheFolderOfThePrimaryCatalog) {
+    struct Case {
+        const char* asked;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {{"de_AT", "de"}, {"pt_BR", "pt"}, {"fr", "fr"}, {"xx", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        install_translation_from(dir_.path(), std::vector<std::string>{c.asked});
+        EXPECT_EQ(interface_language(), c.expected);
+    }
+    reset_translation();
 }
 
 TEST(MoCatalog, ReadsWhatMsgfmtWrites) {

@@ -174,6 +174,7 @@ TEST(POImport, TakesPluralFormsAndNeverEmptiesATranslation) {
 
     Language pl{"pl", "Polish", {{"Close", "Zamknij"}, {"{n} item", "{n} element"}}};
     pl.plural_translations.insert_or_assign("{n} item", std::vector<std::string>{"{n} element", "a", "b"});
+    EXPECT_EQ(po_import_taken_texts(imported), (std::vector<std::string>{"Open", "{n} file"}));
     EXPECT_EQ(merge_po_import(pl, imported), 2u);  // Open and {n} file; the blank ones are not taken
     EXPECT_EQ(*pl.translations.find("Open"), "Öffnen");
     EXPECT_EQ(*pl.translations.find("Close"), "Zamknij");

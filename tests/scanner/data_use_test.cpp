@@ -275,6 +275,12 @@ TEST(DataUse, TextsTheRuleLeavesToTheInterface) {
         // a bracketed text with a blank is a link or a label, not a section header
         {"t = ' [Click to Go]'\n", " [Click to Go]", ""},
         {"t = '[main window]'\n", "[main window]", ""},
+        // ... unless it is a comprehension whose element uses its loop name
+        {"t = '[x for x in a]'\n", "[x for x in a]", "code template"},
+        {"t = 'async def f():\\n    [len(k) for k, v in d.items() if v]\\n'\n",
+         "async def f():\n    [len(k) for k, v in d.items() if v]\n", "code template"},
+        {"t = '[Waiting for data in queue]'\n", "[Waiting for data in queue]", ""},
+        {"t = '[Item for item in list]'\n", "[Item for item in list]", ""},
         // a stream parameter that defaults to the console
         {"def dump(items, out=sys.stdout):\n    print('Items so far', file=out)\n", "Items so far", ""},
         {"def dump(items, out=sys.stderr):\n    out.write('Items so far\\n')\n", "Items so far\n", ""},

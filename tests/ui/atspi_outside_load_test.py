@@ -3,16 +3,20 @@ the keyboard: Tab goes round the five buttons in order; each chooser takes a typ
 the path, Enter) and chooses exactly that file or folder, the next one starting where the last
 one chose; the question about wrapped strings is named after its caption; the catalog editor
 opens from a typed path and is named and walked, an entry is edited in it from the keyboard, and
-closing it then asks first; `--lang de` shows every screen in German."""
+closing it then asks first; `--lang de` shows every screen in German, the toolkit's stock
+buttons, the pop-up menus and the Yes/No cells included."""
+import gettext
 import os
 import shutil
 import sys
 import tempfile
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import outside_session  # noqa: E402
-from atspi_common import row_texts, table_named, wait_for  # noqa: E402
-from outside_session import FIXTURES, Lingwell, _, find_showing, options, walk_screen  # noqa: E402
+from atspi_common import descendants, row_texts, table_named, wait_for  # noqa: E402
+from outside_session import FIXTURES, Lingwell, _, find_showing, options, pop_up, value_of, walk_screen  # noqa: E402,E501
 
 LOAD = ["Load Python file", "Load project folder", "Edit .po / .pot catalog", "Restore latest generated backup", "Exit"]
 
@@ -74,7 +78,15 @@ def edit_entry_and_close(run, editor, copy, original):
     run.keys("Return")
     wait_for(lambda: row_texts(table, 0)[1] == "Neuer", timeout=5, what="Enter confirming the typed translation")
     run.wait_focus_named("table cell", row_texts(table, 0)[0])
-    print("ok: entry dialog", stops)
+    # The next Tab stop reads the selected entry's warnings in full, however narrow the column.
+    run.keys("Tab")
+    details = run.wait_focus_named("text", "Warnings of the selected entry")
+    assert value_of(details) == row_texts(table, 0)[3].replace("; ", "\n") or \
+        value_of(details) == "No warnings." and not row_texts(table, 0)[3], (value_of(details), row_texts(table, 0))
+    run.screenshot("catalog_entry_warnings")
+    run.keys("shift+Tab")
+    run.wait_focus(lambda o: o.getRoleName() in ("table", "table cell"), "the list again")
+    print("ok: entry dialog", stops, "; warnings:", value_of(details))
 
     run.keys("Escape")
     question = run.dialog("Unsaved changes", roles=("alert", "dialog"))
@@ -137,18 +149,51 @@ def english(opts, project):
             print(out[-3000:])
 
 
+REVIEW_MENU = ["View source context", "Edit", "Delete", "Enable", "Disable", "Toggle use", "Toggle plural"]
+
+
+def buttons(window):
+    return sorted(b.name for b in descendants(window) if b.getRoleName() == "push button" and
+                  b.getState().contains(pyatspi.STATE_SHOWING))
+
+
+def menu_items(run):
+    """The items of the pop-up menu opened with the Menu key; the menu is closed again."""
+    run.keys("Menu")
+    names = [m.name for m in pop_up(run)[0]]
+    run.keys("Escape")
+    wait_for(lambda: not any(c.getRoleName() == "window" and c.childCount for c in run.app), what="the menu to close")
+    return names
+
+
 def german(opts, project):
-    """A sample of labels of each screen and dialog, read through AT-SPI, in German."""
-    mo = os.path.join(os.path.dirname(opts.lingwell), "locale", "de", "LC_MESSAGES", "messages.mo")
-    outside_session.use_catalog(mo)
+    """A sample of labels of each screen and dialog, read through AT-SPI, in German: the
+    toolkit's stock buttons of the choosers, dialogs and message boxes, the pop-up menus and the
+    Yes/No cells included."""
+    locale = os.path.join(os.path.dirname(opts.lingwell), "locale", "de", "LC_MESSAGES")
+    outside_session.use_catalog(os.path.join(locale, "messages.mo"))
     assert _("Load project folder") != "Load project folder", "the built German catalog translates nothing"
+    with open(os.path.join(locale, "wxstd.mo"), "rb") as f:
+        wx_german = gettext.GNUTranslations(f).gettext
+
+    def stock(label):
+        return wx_german(label).replace("&", "")
+    assert stock("&Cancel") != "Cancel", "the toolkit's German catalog translates nothing"
     run = Lingwell(opts.lingwell, ["--lang", "de"], screenshots=opts.screenshots and opts.screenshots + "/de")
     try:
         for label in LOAD:
             expect_shown(run.frame, "push button", _(label), "load screen: no %r")
         run.screenshot("load")
+        run.activate("push button", _("Load project folder"))
+        chooser = run.dialog(_("Choose a project folder"))
+        wait_for(lambda: stock("&Cancel") in buttons(chooser) and _("_Open").replace("_", "") in buttons(chooser),
+                 timeout=5, what="the chooser's Cancel and Open in German (%r)" % (buttons(chooser),))
+        run.screenshot("folder_chooser")
+        run.wait_focus(lambda o: True, "the focus inside the folder chooser")
+        run.choose_folder(project)
         try:
-            run.load_folder(project)
+            wait_for(lambda: find_showing(run.frame, "push button", _("Sort/filter")), timeout=20,
+                     what="the review screen")
         except AssertionError:
             run.screenshot("failed_load")
             raise
@@ -156,6 +201,22 @@ def german(opts, project):
                             ("push button", "Rescan source"), ("push button", "Languages")]:
             expect_shown(run.frame, role, _(label), "review screen: no %r")
         run.screenshot("review")
+        table = table_named(run.frame, _("Strings found"))
+        assert {row_texts(table, r)[0] for r in range(table.queryTable().nRows)} <= {_("Yes"), _("No")}, \
+            row_texts(table, 0)
+        assert _("Yes") != "Yes"
+        run.tab_to("text", _("Filter strings"))
+        run.keys("Tab")
+        run.wait_focus(lambda o: o.getRoleName() in ("table", "table cell"), "the findings list")
+        assert menu_items(run) == [_(item) for item in REVIEW_MENU], menu_items(run)
+        run.activate("push button", _("Rescan source"))
+        alert = run.dialog(_("Rescan source"), roles=("alert", "dialog"))
+        wait_for(lambda: buttons(alert) == sorted([stock("&Yes"), stock("&No")]), timeout=5,
+                 what="the question's Yes and No in German (%r)" % (buttons(alert),))
+        run.screenshot("rescan_question")
+        run.keys("Escape")
+        run.wait_focus_named("push button", _("Rescan source"))
+        print("ok: German stock buttons in the chooser and the question, German menu and cells")
         run.tab_to("push button", _("Sort/filter"))
         run.keys("space")
         dialog = run.dialog(_("Sort/filter strings"))
@@ -177,8 +238,15 @@ def german(opts, project):
         dialog = run.dialog(_("Language"))
         for role, label in [("text", "Language code"), ("text", "Language name")]:
             expect_shown(dialog, role, _(label), "language dialog: no %r")
+        assert buttons(dialog) == sorted([stock("&Cancel"), stock("&OK")]), buttons(dialog)
         run.screenshot("add_language")
-        run.keys("Escape")
+        run.activate("push button", stock("&OK"))
+        languages = wait_for(lambda: table_named(run.frame, _("Languages")), what="the languages list")
+        wait_for(lambda: languages.queryTable().nRows == 1, what="the added language")
+        run.tab_to("text", _("Filter languages"))
+        run.keys("Tab")
+        run.wait_focus(lambda o: o.getRoleName() in ("table", "table cell"), "the languages list")
+        assert menu_items(run) == [_("Open"), _("Rename"), _("Delete")], menu_items(run)
         print("ok: --lang de shows the screens and dialogs in German")
     finally:
         out = run.close()

@@ -321,7 +321,9 @@ TEST_F(languages_screen, ImportTakesOnlyTranslatedEntriesAndSaves) {
         press("Import .po");
         ASSERT_TRUE(wait_until([&] { return answers.boxes.size() == 1; }));
         EXPECT_EQ(chooser_title, "Import .po file");
-        EXPECT_EQ(answers.boxes[0].message, "Imported 2 translations.");
+        // Open is no text of the project: its translation is kept, but not counted.
+        EXPECT_EQ(answers.boxes[0].message,
+                  "Imported 1 translations.\n\nTranslations kept for texts this project does not have: 1.");
         EXPECT_EQ(answers.boxes[0].caption, "Imported");
         const Language& de = frame->state->languages.at("de");
         EXPECT_EQ(de.translations.at("Hello"), "Hallo");

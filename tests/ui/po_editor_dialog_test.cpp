@@ -330,6 +330,56 @@ TEST_F(po_editor_list, EntryWarnings) {
     }
 }
 
+// The Warnings column is cut in a narrow window: the box under the list shows the selected
+// entry's warnings in full, one a line, and is reached with Tab from the list.
+TEST_F(po_editor_list, SelectedEntrysWarningsInFullBelowTheList) {
+    const std::string long_source = "Copied {count} of {total} files from {source} to {target} in {seconds} s";
+    POEditorDialog dialog(parent, scratch / "de.po",
+                          "msgid \"Fine\"\nmsgstr \"Gut\"\n\nmsgid \"" + long_source + "\"\nmsgstr \"Kopiert {x}\"\n");
+    EXPECT_EQ(utf8(dialog.entry_warnings_box->GetName()), "Warnings of the selected entry");
+    EXPECT_FALSE(dialog.entry_warnings_box->IsEditable());
+    EXPECT_EQ(utf8(dialog.entry_warnings_box->GetValue()), "") << "no entry selected";
+    show_modal_driven(dialog, [&] {
+        ASSERT_TRUE(wait_for_focus(dialog.filter_box));
+        press_key(WXK_TAB);
+        ASSERT_TRUE(wait_for_focus(dialog.translation_list));
+        EXPECT_EQ(utf8(dialog.entry_warnings_box->GetValue()), "No warnings.");
+        press_key(WXK_DOWN);
+        ASSERT_TRUE(wait_until([&] { return dialog.selected_entry() == &dialog.entries[1]; }));
+        EXPECT_EQ(utf8(dialog.entry_warnings_box->GetValue()),
+                  "missing placeholders: {count}, {seconds}, {source}, {target}, {total}\nextra placeholders: {x}");
+        press_key(WXK_TAB);
+        EXPECT_TRUE(wait_for_focus(dialog.entry_warnings_box)) << "the next Tab stop after the list";
+        dialog.filter_box->SetValue(wx("Fine"));
+        EXPECT_EQ(utf8(dialog.entry_warnings_box->GetValue()), "") << "the refill left nothing selected";
+        press_key(WXK_ESCAPE);
+    });
+}
+
+// A German user types the state words the German hint shows; the English ones still work.
+TEST_F(po_editor_list, FilterKeywordsInTheInterfaceLanguage) {
+    install_translation_from(LINGWELL_BINARY_DIR "/src/ui/locale", std::vector<std::string>{"de"});
+    POEditorDialog dialog(parent, scratch / "de.po", SMALL_CATALOG);
+    EXPECT_EQ(utf8(dialog.filter_box->GetHint()), "Filter: Text, Warnung, unübersetzt, übersetzt");
+    struct Case {
+        const char* query;
+        std::vector<std::string> msgids;
+    };
+    const Case cases[] = {
+        {"unübersetzt", {"Close", "Translated text"}},
+        {" ÜBERSETZT", {"Open {name}", "Save {path}", "{n} file"}},
+        {"Warnungen", {"Save {path}", "Close", "{n} file", "Translated text"}},
+        {"warnung", {"Save {path}", "Close", "{n} file", "Translated text"}},
+        {"untranslated", {"Close", "Translated text"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        dialog.filter_box->SetValue(wxString::FromUTF8(c.query));
+        EXPECT_EQ(shown_msgids(dialog), c.msgids);
+    }
+    reset_translation();
+}
+
 TEST_F(po_editor_list, CurrentLanguageFallsBack) {
     struct Case {
         fs::path path;

@@ -2,6 +2,7 @@
 // and the order of each sort mode (stable, by code point, ignoring case only where it should).
 #include <gtest/gtest.h>
 
+#include "app/i18n.hpp"
 #include "text/unicode.hpp"
 #include "ui/review_filter.hpp"
 
@@ -69,6 +70,19 @@ TEST(review_filter, MatchesByFiltersAndQuery) {
         EXPECT_EQ(ids(visible_findings(findings, query, FindingView{c.enabled, c.confidence, "File order"})),
                   c.expected);
     }
+}
+
+// Under the German interface the hint shows "Warnung": the German state word selects findings
+// with warnings as the English one does, which still works.
+TEST(review_filter, WarningsKeywordInTheInterfaceLanguage) {
+    install_translation_from(LINGWELL_BINARY_DIR "/src/ui/locale", std::vector<std::string>{"de"});
+    for (const char* query : {"warnung", "Warnungen", "warnings"}) {
+        SCOPED_TRACE(query);
+        std::vector<StringFinding> findings = sample();
+        const std::string lowered = text::lower(query);
+        EXPECT_EQ(ids(visible_findings(findings, lowered, FindingView{})), std::vector<std::int64_t>{1});
+    }
+    reset_translation();
 }
 
 TEST(review_filter, SortModes) {

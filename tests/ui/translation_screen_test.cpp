@@ -127,6 +127,28 @@ TEST_F(translation_screen, FilterKeywordsAndTextSearch) {
     }
 }
 
+// A German user types the state words the German hint shows; the English ones still work.
+TEST_F(translation_screen, FilterKeywordsInTheInterfaceLanguage) {
+    show();
+    install_translation_from(LINGWELL_BINARY_DIR "/src/ui/locale", std::vector<std::string>{"de"});
+    struct Case {
+        const char* filter;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"unübersetzt", {"Quit", "Spaces"}},
+        {"Übersetzt ", {"Hello {name}", "Save"}},
+        {"warnung", {"Hello {name}", "Quit", "Spaces"}},
+        {"translated", {"Hello {name}", "Save"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        filter()->SetValue(wx(c.filter));
+        EXPECT_EQ(column(list(), 0), c.texts);
+    }
+    reset_translation();
+}
+
 TEST_F(translation_screen, EditStoresTheValueAsTypedAndRefills) {
     ModalAnswers answers;
     frame->state->save();

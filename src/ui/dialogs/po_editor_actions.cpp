@@ -185,6 +185,7 @@ void POEditorDialog::on_edit_translation(wxCommandEvent&) {
     if (!visible_indexes.empty())
         translation_list->focus_row(at != visible_indexes.end() ? static_cast<std::size_t>(at - visible_indexes.begin())
                                                                  : row);
+    show_entry_warnings();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "ui/dialogs/dialog_text.hpp"
 #include "ui/widgets/command_buttons.hpp"
 #include "ui/widgets/filter_box.hpp"
+#include "ui/widgets/filter_keywords.hpp"
 #include "ui/widgets/virtual_list.hpp"
 #include "ui/wx_text.hpp"
 
@@ -144,6 +145,16 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
     set_name(translation_list, tr("PO translations"));
     box->Add(translation_list, 1, wxALL | wxEXPAND, 8);
 
+    // A warning longer than its column is read here in full, from the keyboard too: the box
+    // follows the selected entry and is the next Tab stop after the list.
+    auto* warnings_label = new wxStaticText(this, wxID_ANY, tr("Warnings of the selected entry"));
+    box->Add(warnings_label, 0, wxLEFT | wxRIGHT, 8);
+    entry_warnings_box = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                        wxTE_MULTILINE | wxTE_READONLY);
+    entry_warnings_box->SetMinSize(wxSize(-1, entry_warnings_box->GetCharHeight() * 3 + 12));
+    set_name(entry_warnings_box, tr("Warnings of the selected entry"));
+    box->Add(entry_warnings_box, 0, wxALL | wxEXPAND, 8);
+
     auto* button_row = new wxBoxSizer(wxHORIZONTAL);
     std::vector<CommandButton<POEditorDialog>> commands = {
         {N_("Edit entry"), &POEditorDialog::on_edit_translation},
@@ -165,6 +176,10 @@ POEditorDialog::POEditorDialog(wxWindow* parent, const std::filesystem::path& pa
 
     filter_box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { populate(); });
     translation_list->Bind(EVT_VLIST_ACTIVATED, &POEditorDialog::on_edit_translation, this);
+    translation_list->Bind(EVT_VLIST_SELECTION_CHANGED, [this](wxCommandEvent& event) {
+        event.Skip();
+        show_entry_warnings();
+    });
 
     SetSizer(box);
     populate();
@@ -182,9 +197,10 @@ bool POEditorDialog::confirm_discard() {
 
 std::vector<std::size_t> POEditorDialog::visible_entries() const {
     const std::string query = text::lower(text::strip(utf8(filter_box->GetValue())));
-    const bool untranslated = query == "untranslated";
-    const bool translated = query == "translated";
-    const bool warnings = query == "warning" || query == "warnings";
+    const FilterKeyword keyword = filter_keyword(query);
+    const bool untranslated = keyword == FilterKeyword::untranslated;
+    const bool translated = keyword == FilterKeyword::translated;
+    const bool warnings = keyword == FilterKeyword::warnings;
     std::vector<std::size_t> result;
     result.reserve(entries.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
@@ -211,6 +227,17 @@ void POEditorDialog::populate() {
     // Setting the count reads every row anew and leaves nothing selected.
     translation_list->set_row_count(visible_indexes.size());
     announce_rows(0, ++refill_generation_);
+    show_entry_warnings();
+}
+
+void POEditorDialog::show_entry_warnings() {
+    const catalogs::POEditorEntry* entry = selected_entry();
+    std::string shown;
+    if (entry != nullptr) {
+        shown = join(entry_warnings(*entry), "\n");
+        if (shown.empty()) shown = lingwell::_("No warnings.");
+    }
+    entry_warnings_box->ChangeValue(wx(shown));
 }
 
 // GTK's accessible view of the list keeps the cells it has handed to a screen reader across a
@@ -247,19 +274,23 @@ wxString POEditorDialog::cell_text(std::size_t row, std::size_t column) const {
     }
 }
 
-std::string POEditorDialog::entry_warning(const catalogs::POEditorEntry& entry) const {
+std::vector<std::string> POEditorDialog::entry_warnings(const catalogs::POEditorEntry& entry) const {
     if (entry.msgid.empty()) return {};
     if (is_plural(entry)) {
         const bool any_value = std::any_of(entry.plural_values.begin(), entry.plural_values.end(),
                                            [](const std::string& v) { return !text::strip(v).empty(); });
-        if (!any_value) return lingwell::_("empty translation");
+        if (!any_value) return {lingwell::_("empty translation")};
         std::set<std::string> warnings;  // ordered by bytes, which is code-point order in UTF-8
         for (const std::string& value : entry.plural_values)
             for (std::string& warning : scanner::validate_translation(entry.msgid, value))
                 warnings.insert(std::move(warning));
-        return join(std::vector<std::string>(warnings.begin(), warnings.end()), "; ");
+        return std::vector<std::string>(warnings.begin(), warnings.end());
     }
-    return join(scanner::validate_translation(entry.msgid, entry.msgstr), "; ");
+    return scanner::validate_translation(entry.msgid, entry.msgstr);
+}
+
+std::string POEditorDialog::entry_warning(const catalogs::POEditorEntry& entry) const {
+    return join(entry_warnings(entry), "; ");
 }
 
 catalogs::POEditorEntry* POEditorDialog::selected_entry() {

@@ -39,7 +39,8 @@ public:
     // --- List, filter and warnings ---
     void populate();
     std::vector<std::size_t> visible_entries() const;
-    std::string entry_warning(const catalogs::POEditorEntry& entry) const;
+    std::string entry_warning(const catalogs::POEditorEntry& entry) const;  // joined with "; "
+    std::vector<std::string> entry_warnings(const catalogs::POEditorEntry& entry) const;
     // The entry of the selected row (the record itself), or nullptr.
     catalogs::POEditorEntry* selected_entry();
     // The language of the two boxes: code (else the guess, else "target"), name (else the code).
@@ -76,6 +77,8 @@ public:
     wxTextCtrl* language_name_box = nullptr;
     wxTextCtrl* filter_box = nullptr;
     VirtualList* translation_list = nullptr;
+    // The selected entry's warnings in full, one a line (empty with no entry selected).
+    wxTextCtrl* entry_warnings_box = nullptr;
 
     // True while an AI run is going on (a second run is not started meanwhile).
     bool ai_running() const { return ai_running_; }
@@ -85,6 +88,7 @@ public:
 
 private:
     wxString cell_text(std::size_t row, std::size_t column) const;
+    void show_entry_warnings();
     void announce_rows(std::size_t from, std::uint64_t generation);
     // The code the language catalog is made for: code box, else the guess, else "target".
     std::string target_code() const;
