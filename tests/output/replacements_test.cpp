@@ -9,6 +9,7 @@
 
 #include "catalogs/catalogs.hpp"
 #include "output/output.hpp"
+#include "output/scoping.hpp"
 #include "scanner/scanner.hpp"
 #include "test_support.hpp"
 
@@ -337,6 +338,55 @@ TEST(ApplyReplacements, OlderBlocksGainWorkingBindings) {
                                                    "\n_ = _lingwell_translation.gettext\n" + e + "\n" + body},
         {"the new name", head + "_translation = " + open + "\n_ = _translation.gettext\n" + e + "\n" + body},
     });
+}
+
+// Only the calls that carry a message literal are renamed: the code's other uses of the names
+// (a field's expression, a call of the program's own `_` on a variable) keep their meaning.
+TEST(ApplyReplacements, OnlyMessageCallsTakeTheAlias) {
+    struct Case {
+        const char* name;
+        std::string code, expected;
+    };
+    const Case cases[] = {
+        {"single form", "_('Open')", "G('Open')"},
+        {"plural form", "_n('a file', 'files', count)", "N('a file', 'files', count)"},
+        {"format argument reading the local _", "_('Field {_}').format(_=_)", "G('Field {_}').format(_=_)"},
+        {"call on a variable", "_(label) + _('Text')", "_(label) + G('Text')"},
+        {"f-string argument", "_(f'{x}')", "G(f'{x}')"},
+        {"edited over two lines", "_('a') +\\\n_n('b', 'c', n)", "G('a') +\\\nN('b', 'c', n)"},
+        {"attribute named _", "obj._('Text')", "obj._('Text')"},
+        {"edited into code that does not parse", "_('Open'", "G('Open'"},
+        {"a literal alone", "'Open'", "'Open'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rename_translation_calls(c.code, "G", "N"), c.expected);
+    }
+    EXPECT_EQ(rename_translation_calls("_('a') + _n('b', 'c', n)", "G", ""), "G('a') + _n('b', 'c', n)");
+}
+
+// Module-level `global` statements lose the names the block and the calls now bind or read
+// before them; in functions and class bodies the declarations mean something and stay.
+TEST(ApplyReplacements, ModuleLevelGlobalsDropTheBlocksNames) {
+    struct Case {
+        const char* name;
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"the only name", "global _\nx = 1\n", "pass\nx = 1\n"},
+        {"among others", "global a, _, b\n", "global a, b\n"},
+        {"inside an if", "if c:\n    global _\n", "if c:\n    pass\n"},
+        {"beside another statement", "global _; x = 1\n", "pass; x = 1\n"},
+        {"continued over two lines", "global a, \\\n _\nx = 1\n", "global a\nx = 1\n"},
+        {"in a function", "def f():\n    global _\n", "def f():\n    global _\n"},
+        {"in a class body", "class K:\n    global _\n", "class K:\n    global _\n"},
+        {"other names only", "global a\n", "global a\n"},
+        {"a text that does not parse", "global _\nif\n", "global _\nif\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(drop_module_global_names(c.text, {"_", "os"}), c.expected);
+    }
 }
 
 }  // namespace
