@@ -9,6 +9,9 @@
 #include "scanner/data_flow.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
@@ -215,6 +218,17 @@ struct PointerHash {
         return static_cast<std::size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 20);
     }
 };
+
+// Two ASCII letters in a row: a word, not placeholders and signs alone.
+bool has_letter_pair(std::string_view text) {
+    bool previous = false;
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter && previous) return true;
+        previous = letter;
+    }
+    return false;
+}
 
 bool is_display(const Node& n) { return n.kind == Kind::Tuple || n.kind == Kind::List; }
 
@@ -804,7 +818,7 @@ struct FlowCollector::Impl {
             // of more than one word (a lone word says little about the words beside it).
             const Node* c = f.carrier ? f.carrier : &n;
             std::optional<std::string> use = data_use_at(*c, text);
-            if (!use && text.find(' ') != std::string_view::npos) use = data_use(n, text);
+            if (!use && text.find(' ') != std::string_view::npos && has_letter_pair(text)) use = data_use(n, text);
             if (use) lit.seed_label = label_id(*use);
         }
         if (n.parent && is_display(*n.parent) && !unpacked(l)) {
@@ -1192,7 +1206,7 @@ struct HubKeyHash {
 }  // namespace
 
 void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
-                     std::vector<StringFinding>& findings) {
+                     std::vector<StringFinding>& findings, unsigned threads) {
     // Nodes: every module's symbols, then attribute names and method hubs as they are met. A
     // hub stands for one argument place of every project method of one name, so a call of
     // `x.m(...)` is one edge however many methods are named m.
@@ -1261,11 +1275,36 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
             }
         }
     }
-    // Literal edges may name attributes and hubs no other edge names: every node is made
-    // before the graph is laid out.
-    for (std::size_t fi = 0; fi < facts.size(); ++fi)
-        for (const Edge& e : facts[fi]->edges)
-            if (e.from.kind == RefKind::Literal) each_target(fi, e.to, [](std::uint32_t) {});
+    // What each literal reaches directly, and the nodes its value goes into (made here if no
+    // other edge names them, before the graph is laid out).
+    struct Reach {
+        const std::string* use = nullptr;
+        bool iface = false;
+        bool rated = false;
+        std::uint32_t nodes_begin = 0, nodes_end = 0;  // into literal_nodes
+    };
+    std::vector<std::vector<Reach>> reach(facts.size());
+    std::vector<std::uint32_t> literal_nodes;
+    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
+        const FileFlowFacts& ff = *facts[fi];
+        reach[fi].resize(ff.literals.size());
+        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
+            const LiteralFacts& lit = ff.literals[li];
+            Reach& r = reach[fi][li];
+            r.nodes_begin = static_cast<std::uint32_t>(literal_nodes.size());
+            for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
+                const Ref& to = ff.edges[ei].to;
+                if (to.kind == RefKind::Data) {
+                    if (to.index != kNone && !r.use) r.use = &ff.labels[to.index];
+                } else if (to.kind == RefKind::Iface) {
+                    r.iface = true;
+                } else {
+                    each_target(fi, to, [&](std::uint32_t n) { literal_nodes.push_back(n); });
+                }
+            }
+            r.nodes_end = static_cast<std::uint32_t>(literal_nodes.size());
+        }
+    }
     std::vector<std::uint32_t> start(nodes + 1, 0);
     for (const auto& [to, from] : reversed) ++start[to + 1];
     for (std::size_t i = 0; i < nodes; ++i) start[i + 1] += start[i];
@@ -1303,70 +1342,46 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
                 queue.push_back(sources[i]);
             }
 
+    const std::string used_as_data = _("used as data: {use}");
     auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& use) {
         StringFinding& f = findings[first[fi] + lit.finding];
         f.confidence = "Low";
-        f.confidence_reason = fill_use(_("used as data: {use}"), "used as data: {use}", use);
+        f.confidence_reason = fill_use(used_as_data, "used as data: {use}", use);
         f.enabled = false;
     };
 
-    // What each open literal reaches; the rules after the flow read it.
-    struct Reach {
-        const std::string* use = nullptr;
-        bool iface = false;
-        bool rated = false;
-    };
-    std::vector<std::vector<Reach>> reach(facts.size());
-    std::unordered_set<std::string_view> passed_texts;
-    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
-        const FileFlowFacts& ff = *facts[fi];
-        reach[fi].resize(ff.literals.size());
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = reach[fi][li];
-            for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
-                const Ref& to = ff.edges[ei].to;
-                if (to.kind == RefKind::Data) {
-                    if (to.index != kNone && !r.use) r.use = &ff.labels[to.index];
-                } else if (to.kind == RefKind::Iface) {
-                    r.iface = true;
-                } else {
-                    each_target(fi, to, [&](std::uint32_t n) {
-                        r.iface = r.iface || iface[n];
-                        if (!r.use) r.use = data[n];
-                    });
-                }
-            }
-            if (!lit.open) continue;
-            if (r.use && !r.iface) {
-                rate(fi, lit, *r.use);
-                r.rated = true;
-            } else if (!r.iface && lit.passed_on) {
-                passed_texts.insert(findings[first[fi] + lit.finding].text);
-            }
-        }
-    }
-
-    // The same text used as data elsewhere: a key, an index, a compared value.
+    // The same text used as data elsewhere: a key, an index, a compared value (the first such
+    // use in discovery order names it).
     std::unordered_map<std::string_view, const std::string*> text_uses;
-    if (!passed_texts.empty())
-        for (std::size_t fi = 0; fi < facts.size(); ++fi)
-            for (const DataText& t : facts[fi]->data_texts)
-                if (passed_texts.count(t.text)) text_uses.emplace(t.text, &facts[fi]->labels[t.label]);
+    for (std::size_t fi = 0; fi < facts.size(); ++fi)
+        for (const DataText& t : facts[fi]->data_texts) text_uses.emplace(t.text, &facts[fi]->labels[t.label]);
 
+    // From here each file's literals are rated from what the project gave them, one file
+    // independent of another: the files are shared out among the threads.
     const std::string own_label = _("stored name beside its translated label");
-    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
+    const std::string elsewhere = _("{use} elsewhere");
+    auto rate_file = [&](std::size_t fi) {
         const FileFlowFacts& ff = *facts[fi];
         std::vector<const std::string*> group_use;
         for (std::size_t li = 0; li < ff.literals.size(); ++li) {
             const LiteralFacts& lit = ff.literals[li];
             Reach& r = reach[fi][li];
-            if (lit.open && !r.rated && !r.iface && lit.passed_on && !text_uses.empty()) {
-                auto it = text_uses.find(findings[first[fi] + lit.finding].text);
-                if (it != text_uses.end()) {
-                    rate(fi, lit, fill_use(_("{use} elsewhere"), "{use} elsewhere", *it->second));
+            for (std::uint32_t i = r.nodes_begin; i < r.nodes_end; ++i) {
+                const std::uint32_t n = literal_nodes[i];
+                r.iface = r.iface || iface[n];
+                if (!r.use) r.use = data[n];
+            }
+            if (lit.open && !r.iface) {
+                if (r.use) {
+                    rate(fi, lit, *r.use);
                     r.rated = true;
-                    r.use = it->second;
+                } else if (lit.passed_on) {
+                    auto it = text_uses.find(findings[first[fi] + lit.finding].text);
+                    if (it != text_uses.end()) {
+                        rate(fi, lit, fill_use(elsewhere, "{use} elsewhere", *it->second));
+                        r.rated = true;
+                        r.use = it->second;
+                    }
                 }
             }
             if (lit.group == kNone) continue;
@@ -1388,7 +1403,23 @@ void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const st
                 r.rated = true;
             }
         }
+    };
+    const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), (facts.size() + 63) / 64);
+    if (workers <= 1) {
+        for (std::size_t fi = 0; fi < facts.size(); ++fi) rate_file(fi);
+        return;
     }
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() {
+        for (std::size_t fi; (fi = next.fetch_add(1, std::memory_order_relaxed)) < facts.size();) rate_file(fi);
+    };
+    std::vector<std::jthread> pool;
+    try {
+        for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are share the files.
+    }
+    work();
 }
 
 }  // namespace lingwell::scanner

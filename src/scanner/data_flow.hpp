@@ -61,8 +61,8 @@ private:
 // parameters of project functions, attributes, its text's use elsewhere or its display, and no
 // widget or dialog. `facts[i]` belongs to the i-th scanned file in discovery order, whose
 // findings begin at `first[i]` in `findings`. The same facts give the same result whatever the
-// order the files were scanned in.
+// order the files were scanned in and however many `threads` rate the files at the end.
 void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
-                     std::vector<StringFinding>& findings);
+                     std::vector<StringFinding>& findings, unsigned threads = 1);
 
 }  // namespace lingwell::scanner

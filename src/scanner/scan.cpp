@@ -158,8 +158,10 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
 // the worker's next file: merging only at the end would hold every record twice.
 class OrderedMerge {
 public:
-    OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, ProjectScanResult& result)
-        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result) {
+    OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, ProjectScanResult& result,
+                 bool follow_values, unsigned threads)
+        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result), follow_values_(follow_values),
+          threads_(threads) {
         result_.files.reserve(outcomes_.size());
     }
 
@@ -195,7 +197,7 @@ public:
         if (failure_) std::rethrow_exception(failure_);
         if (front_ == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
-            apply_data_flow(flows_, flow_first_, result_.findings);
+            apply_data_flow(flows_, flow_first_, result_.findings, threads_);
             flows_.clear();
             return;
         }
@@ -214,7 +216,7 @@ private:
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow) {
+                    if (o.flow && follow_values_) {
                         flows_.push_back(std::move(o.flow));
                         flow_first_.push_back(result_.findings.size());
                     }
@@ -242,6 +244,8 @@ private:
     std::size_t front_ = 0;
     std::int64_t next_id_ = 1;
     std::exception_ptr failure_;
+    bool follow_values_;
+    unsigned threads_;  // the scan's workers, who also rate the files once the flow is resolved
     std::vector<FileFlowFactsPtr> flows_;    // the merged files' value-flow facts, in discovery order
     std::vector<std::size_t> flow_first_;   // where each of those files' findings begin
 };
@@ -249,7 +253,8 @@ private:
 }  // namespace
 
 ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& root, bool single_file_mode,
-                                            bool wrapped_only, PathRules rules, CancelFlag cancel) {
+                                            bool wrapped_only, PathRules rules, CancelFlag cancel,
+                                            bool follow_values) {
     const fs::path base = base_folder(root, single_file_mode);
     const std::vector<fs::path> paths = iter_python_files(root, single_file_mode, rules);
     std::vector<std::string> rels;
@@ -263,7 +268,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     // Workers take files in discovery order; a file's tree lives only while its worker holds
     // it, and a failure stops the taking of files after it (an earlier one may still fail).
     std::vector<Outcome> outcomes(paths.size());
-    OrderedMerge merge(outcomes, rels, result);
+    OrderedMerge merge(outcomes, rels, result, follow_values, threads);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> stop_at{paths.size()};
     // The workers first measure the sources between them, for the merge's room.

@@ -273,10 +273,12 @@ struct ProjectScanResult {
 // the same for any number of threads.
 ProjectScanResult scan_project(const std::filesystem::path& root, bool single_file_mode, bool wrapped_only = false,
                                PathRules rules = host_path_rules(), CancelFlag cancel = nullptr);
-// The same on `threads` workers (0: one per hardware thread), for tests and benchmarks.
+// The same on `threads` workers (0: one per hardware thread), for tests and benchmarks; without
+// `follow_values` the data-use rating sees each literal only where it stands (for comparisons).
 ProjectScanResult scan_project_with_threads(unsigned threads, const std::filesystem::path& root,
                                             bool single_file_mode, bool wrapped_only = false,
-                                            PathRules rules = host_path_rules(), CancelFlag cancel = nullptr);
+                                            PathRules rules = host_path_rules(), CancelFlag cancel = nullptr,
+                                            bool follow_values = true);
 
 // Whether any source of the project holds a literal that a wrapped-only scan records. Files
 // that cannot be read, decoded or parsed are passed over.
