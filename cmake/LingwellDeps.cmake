@@ -1,20 +1,50 @@
 # Third-party libraries, found once for every folder.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+if(WIN32)
+  # Static ICU for MinGW is named sicu*, which FindICU does not try; name the files for it.
+  foreach(component uc i18n data)
+    string(TOUPPER ${component} upper)
+    set(names ${component})
+    if(component STREQUAL "i18n")
+      set(names in i18n)
+    elseif(component STREQUAL "data")
+      set(names dt data)
+    endif()
+    list(TRANSFORM names PREPEND sicu)
+    find_library(ICU_${upper}_LIBRARY_RELEASE NAMES ${names})
+  endforeach()
+endif()
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(CURL REQUIRED)
-pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+if(WIN32)
+  # Everything is linked in (libstdc++, libgcc, winpthread too): the program is one .exe with
+  # system DLLs only, and Wine needs no search path to start a test.
+  add_link_options(-static)
+  set_property(TARGET ICU::uc ICU::i18n ICU::data APPEND PROPERTY
+    INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
+  # Static archives: each needs the next one after it on the link line.
+  set_property(TARGET ICU::i18n APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::uc)
+  set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::data)
+else()
+  pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+endif()
 if(LINGWELL_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
 if(LINGWELL_BUILD_UI)
+  if(WIN32 AND LINGWELL_WINDOWS_PREFIX)
+    set(wxWidgets_CONFIG_EXECUTABLE ${LINGWELL_WINDOWS_PREFIX}/bin/wx-config)
+  endif()
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
-  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
-  pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk)
+  if(NOT WIN32)
+    pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+    pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk)
+  endif()
 endif()
 
 # lingwell_library(name SOURCES... [DEPS ...]) makes the static library of one src/ folder.
@@ -36,17 +66,51 @@ function(lingwell_library name)
   endif()
 endfunction()
 
+# Under Wine the tests see this machine's folders on the Z: drive, and reach its programs (the
+# real peers) through the host bridge that posix.hpp puts behind popen and system.
+if(WIN32)
+  set(LINGWELL_TEST_PATH_PREFIX "Z:")
+else()
+  set(LINGWELL_TEST_PATH_PREFIX "")
+endif()
+function(lingwell_windows_test_support target)
+  if(WIN32)
+    target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/posix.hpp)
+    # tests/support/windows stands in for the POSIX headers mingw-w64 lacks (sys/wait.h).
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/support/windows)
+    target_link_libraries(${target} PRIVATE ws2_32)
+  endif()
+endfunction()
+
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/tests/windows/linux_only_tests.cmake)
+  list(TRANSFORM LINGWELL_LINUX_ONLY_TESTS PREPEND ${PROJECT_SOURCE_DIR}/tests/)
+endif()
+
 # lingwell_test(name SOURCES... DEPS ... [LABELS ...]) makes one GoogleTest executable of tests/<folder>.
 function(lingwell_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(WIN32)
+    list(REMOVE_ITEM ARG_SOURCES ${LINGWELL_LINUX_ONLY_TESTS})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  # The helpers every folder's tests share (tests/support).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT ARG_DEPS MATCHES "GTest::gtest_main")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_compile_definitions(${name} PRIVATE
-    LINGWELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    LINGWELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    LINGWELL_SOURCE_DIR="${LINGWELL_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
+    LINGWELL_BINARY_DIR="${LINGWELL_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
   lingwell_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  lingwell_windows_test_support(${name})
+  if(CMAKE_CROSSCOMPILING)
+    # Under Wine one process per suite: listing and starting each case through the emulator
+    # would cost far more than the cases themselves.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 900)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()

@@ -11,6 +11,7 @@
 #include "app/i18n.hpp"
 #include "platform/atomic_file.hpp"
 #include "text/json.hpp"
+#include "support/posix.hpp"
 
 namespace lingwell {
 namespace {

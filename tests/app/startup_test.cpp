@@ -8,6 +8,7 @@
 
 #include "app/i18n.hpp"
 #include "app/startup.hpp"
+#include "support/posix.hpp"
 
 namespace lingwell {
 namespace {

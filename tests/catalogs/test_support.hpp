@@ -11,8 +11,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "support/posix.hpp"
 
 namespace catalogs_test {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/posix.hpp"
+
 namespace lingwell::testing_support {
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include <sys/wait.h>
 
-#include <unistd.h>
+#include "support/posix.hpp"
 
 #include "model/project_state.hpp"
 #include "model_test_support.hpp"

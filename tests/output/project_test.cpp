@@ -175,6 +175,7 @@ TEST_F(GeneratedProject, RestoreReplacesTheOutputWithTheNewestBackup) {
     EXPECT_EQ(read_file(out / "mine.txt"), "mine");
 }
 
+#ifndef _WIN32  // a FIFO, and a second file system at /dev/shm: Linux only
 TEST_F(GeneratedProject, FailedRestoreLeavesTheOutputInPlace) {
     REQUIRE_SEAMS();
     fs::path out = write_generated_project(state);
@@ -215,6 +216,7 @@ TEST_F(GeneratedProject, RestoreWhenTheBackupsLieOnAnotherFileSystem) {
     }
     fs::remove_all(appdata);
 }
+#endif  // !_WIN32
 
 TEST_F(GeneratedProject, UnsafeRelativePathsStopTheWriteBeforeAnything) {
     struct Case {

@@ -2,8 +2,6 @@
 // home and application-data folder, and finding the real peers (CPython, patch, msgfmt).
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +12,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "support/posix.hpp"
 
 namespace lingwell::testing {
 

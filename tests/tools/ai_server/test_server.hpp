@@ -1,7 +1,12 @@
 // Starts tests/tools/ai_server/ai_server.py (the local HTTPS stand-in for the AI providers) on a
-// free 127.0.0.1 port for one test, and reads back its request log. POSIX only.
+// free 127.0.0.1 port for one test, and reads back its request log. Under Wine the server runs
+// on the Linux side through the host bridge (tests/windows/host_bridge.py).
 #pragma once
 
+#ifdef _WIN32
+#include "support/host_bridge.hpp"
+#include "support/posix.hpp"
+#else
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,12 +14,14 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,8 +47,12 @@ public:
     AiTestServer() : AiTestServer(Options{}) {}
 
     explicit AiTestServer(Options options) {
+#ifdef _WIN32
+        tmpl_ = (std::filesystem::temp_directory_path() / "lingwell-ai-server-XXXXXX").string();
+#else
         const char* tmp = std::getenv("TMPDIR");
         tmpl_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/lingwell-ai-server-XXXXXX";
+#endif
         if (!mkdtemp(tmpl_.data())) throw std::runtime_error("ai test server: mkdtemp failed");
         workdir_ = tmpl_;
         try {
@@ -64,7 +75,12 @@ public:
     AiTestServer& operator=(const AiTestServer&) = delete;
 
     int port() const { return port_; }
+#ifdef _WIN32
+    // Schannel matches the certificate by its DNS name (localhost, the loopback address too).
+    std::string url() const { return "https://localhost:" + std::to_string(port_); }
+#else
     std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+#endif
     const std::filesystem::path& ca_file() const { return ca_file_; }
     std::filesystem::path ca_dir() const { return ca_file_.parent_path(); }
     const std::filesystem::path& workdir() const { return workdir_; }
@@ -104,7 +120,7 @@ public:
         setenv("LINGWELL_TEST_OPENAI_URL", url().c_str(), 1);
         setenv("LINGWELL_TEST_GEMINI_URL", url().c_str(), 1);
         setenv("LINGWELL_TEST_OPENROUTER_URL", url().c_str(), 1);
-        setenv("LINGWELL_TEST_CA_FILE", ca_file_.c_str(), 1);
+        setenv("LINGWELL_TEST_CA_FILE", ca_file_.string().c_str(), 1);
         setenv("LINGWELL_TEST_HTTP_TIMEOUT_MS", std::to_string(timeout_ms).c_str(), 1);
     }
 
@@ -117,6 +133,21 @@ public:
 
     // A 127.0.0.1 port that nothing listens on (just released by the kernel).
     static int closed_port() {
+#ifdef _WIN32
+        ::lingwell_host_bridge::start_winsock();
+        SOCKET fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int len = sizeof addr;
+        if (fd == INVALID_SOCKET || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            if (fd != INVALID_SOCKET) ::closesocket(fd);
+            throw std::runtime_error("ai test server: no free port");
+        }
+        ::closesocket(fd);
+        return ntohs(addr.sin_port);
+#else
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -130,9 +161,13 @@ public:
         }
         ::close(fd);
         return ntohs(addr.sin_port);
+#endif
     }
 
     void stop() {
+#ifdef _WIN32
+        server_.reset();  // the bridge stops the server when its connection closes
+#else
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
@@ -143,11 +178,15 @@ public:
             ::close(out_fd_);
             out_fd_ = -1;
         }
+#endif
     }
 
 private:
     static std::string python() {
         if (const char* p = std::getenv("LINGWELL_TEST_PYTHON"); p && *p) return p;
+#ifdef _WIN32
+        return "/usr/bin/python3";  // run by the bridge, on the Linux side
+#endif
         if (::access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
         return "python3";
     }
@@ -160,6 +199,18 @@ private:
         std::vector<std::string> args{python(), LINGWELL_AI_SERVER_SCRIPT, "--workdir", workdir_.string()};
         if (!options.host_name.empty()) args.insert(args.end(), {"--host-name", options.host_name});
         if (!options.ca_dir.empty()) args.insert(args.end(), {"--ca-dir", options.ca_dir.string()});
+#ifdef _WIN32
+        // The script's path is this machine's: it goes to the bridge as it is.
+        args.insert(args.begin(), "spawn");
+        server_ = std::make_unique<::lingwell_host_bridge::Connection>(args);
+        auto [status, line] = server_->answer();
+        if (status != 0 || line.find('\n') == std::string::npos) {
+            stop();
+            throw std::runtime_error("ai test server: not started (is the host bridge running?)");
+        }
+        // Its paths are the Linux ones: the same files on Wine's Z: drive.
+        auto windows_path = [](const std::string& p) { return std::filesystem::path("Z:" + p); };
+#else
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -197,12 +248,14 @@ private:
             }
             line.append(buf, static_cast<std::size_t>(n));
         }
+        auto windows_path = [](const std::string& p) { return std::filesystem::path(p); };
+#endif
         json::Value ready = json::parse(line.substr(0, line.find('\n')));
         const auto& o = ready.as_object();
         port_ = static_cast<int>(o.at("port").as_int());
-        ca_file_ = o.at("ca_file").as_string();
-        script_ = o.at("script").as_string();
-        log_ = o.at("log").as_string();
+        ca_file_ = windows_path(o.at("ca_file").as_string());
+        script_ = windows_path(o.at("script").as_string());
+        log_ = windows_path(o.at("log").as_string());
     }
 
     std::string tmpl_;
@@ -211,8 +264,12 @@ private:
     std::filesystem::path script_;
     std::filesystem::path log_;
     int port_ = 0;
+#ifdef _WIN32
+    std::unique_ptr<::lingwell_host_bridge::Connection> server_;
+#else
     pid_t pid_ = -1;
     int out_fd_ = -1;
+#endif
 };
 
 }  // namespace lingwell::test

@@ -1,5 +1,6 @@
 // lingwell-harness COMMAND ARGS...: drives the core services from the command line for tests.
 #include "harness.hpp"
+#include "platform/arguments.hpp"
 
 #include <exception>
 #include <iostream>
@@ -22,7 +23,10 @@ Registration::Registration(std::string name, std::string usage, Command run) {
 }
 }  // namespace harness
 
-int main(int argc, char** argv) {
+int main(int raw_argc, char** raw_argv) {
+    lingwell::platform::Utf8Arguments utf8(raw_argc, raw_argv);
+    const int argc = utf8.argc();
+    char** argv = utf8.argv();
     auto& commands = harness::registry();
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << "usage: lingwell-harness COMMAND ...\n";
