@@ -315,9 +315,9 @@ void write_text_file(const fs::path& path, std::string_view text) {
                 if (c == '\n') bytes += '\r';
                 bytes += c;
             }
-            return platform::replace_file(path, bytes);
+            return platform::replace_file_unflushed(path, bytes);
 #else
-            return platform::replace_file(path, text);
+            return platform::replace_file_unflushed(path, text);
 #endif
         }())
         fail("Could not write", path, ec);

@@ -16,7 +16,8 @@ namespace lingwell::output {
 
 // Writes `text` as UTF-8 without a byte-order mark, each LF as the platform's line end,
 // replacing an existing file atomically (a new file renamed over it). Throws lingwell::Error
-// naming the file and the system's reason; the old file then stays as it was.
+// naming the file and the system's reason; the old file then stays as it was. The file is not
+// flushed by itself: Apply flushes all it wrote at once (platform::flush_file_system).
 void write_text_file(const std::filesystem::path& path, std::string_view text);
 
 // Copies the folder `from` with every sub-folder and file (contents and modification times) to

@@ -247,7 +247,12 @@ fs::path write_generated_project(ProjectState& state, const std::optional<fs::pa
     // are not copied again, which keeps a repeated apply of a large project quick.
     if (!state.single_file_mode && state.root_path && fs::is_directory(*state.root_path, ec))
         sync_tree(*state.root_path, out, is_skipped_folder_name, overlay, manifest.entries, &written);
-    for (const auto& [rel, text] : generated) write_text_file(prepare_write_target(out, path_from_text(rel)), text);
+    for (const auto& [rel, text] : generated) {
+        const fs::path target = prepare_write_target(out, path_from_text(rel));
+        write_text_file(target, text);
+        // The mirror clears what a killed writer left in the folders it walks; without it, here.
+        if (state.single_file_mode) platform::remove_stale_temporaries(target);
+    }
     for (const fs::path& rel : catalogs) prepare_write_target(out, rel);
     catalogs::export_gettext_catalogs(out, state.languages, catalogs::unique_enabled_strings(state.findings),
                                       catalogs::unique_plural_pairs(state.findings), &state.findings);

@@ -129,7 +129,11 @@ bool remove_stale_temporary(const fs::path& file) {
     return DeleteFileW(file.c_str()) != 0;
 }
 
-std::error_code replace_file(const fs::path& path, std::string_view bytes, FinalLink final_link) {
+namespace {
+
+// `batch`: neither the file nor its folder is flushed and no stale temporary file is looked for;
+// the caller flushes the whole batch with flush_file_system.
+std::error_code replace_file_as(const fs::path& path, std::string_view bytes, FinalLink final_link, bool batch) {
     const fs::path target = write_target(path, final_link);
     fs::path tmp;
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -149,16 +153,18 @@ std::error_code replace_file(const fs::path& path, std::string_view bytes, Final
         data.remove_prefix(written);
     }
     if (!err && fault) err = std::error_code(fault, std::generic_category());
-    if (!err && !FlushFileBuffers(h)) err = last_error();
+    if (!err && !batch && !FlushFileBuffers(h)) err = last_error();
     CloseHandle(h);
     if (!err) err = rename_replacing(tmp, target);
     if (err) {
         DeleteFileW(tmp.c_str());
         return err;
     }
-    remove_stale_temporaries(target);
+    if (!batch) remove_stale_temporaries(target);
     return {};
 }
+
+}  // namespace
 
 #else
 
@@ -217,7 +223,9 @@ std::error_code exchange_paths(const fs::path& a, const fs::path& b) {
 
 int open_temporary_file(const fs::path& target, fs::path& tmp, std::error_code& err) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        tmp = temporary_sibling(target);
+        // A taken name fails the exclusive create below: no look beforehand.
+        tmp = target;
+        tmp += path_from_utf8(temp_suffix());
         // Mode 0666 through the umask, as an ordinary file write would create it.
         const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -261,7 +269,11 @@ void remove_stale_temporaries(const fs::path& target) {
 
 #ifndef _WIN32
 
-std::error_code replace_file(const fs::path& path, std::string_view bytes, FinalLink final_link) {
+namespace {
+
+// `batch`: neither the file nor its folder is flushed and no stale temporary file is looked for;
+// the caller flushes the whole batch with flush_file_system.
+std::error_code replace_file_as(const fs::path& path, std::string_view bytes, FinalLink final_link, bool batch) {
     const fs::path target = write_target(path, final_link);
     std::error_code err;
     fs::path tmp;
@@ -282,7 +294,7 @@ std::error_code replace_file(const fs::path& path, std::string_view bytes, Final
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     if (!err && fault) err = errno_code(fault);
-    if (!err && ::fsync(fd) != 0) err = errno_code(errno);
+    if (!err && !batch && ::fsync(fd) != 0) err = errno_code(errno);
     // Renamed while still open and locked, so no cleaner takes it for a dead writer's file.
     if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno_code(errno);
     if (err) {
@@ -291,12 +303,24 @@ std::error_code replace_file(const fs::path& path, std::string_view bytes, Final
         return err;
     }
     ::close(fd);
-    flush_folder(target.parent_path());
-    remove_stale_temporaries(target);
+    if (!batch) {
+        flush_folder(target.parent_path());
+        remove_stale_temporaries(target);
+    }
     return {};
 }
 
+}  // namespace
+
 #endif
+
+std::error_code replace_file(const fs::path& path, std::string_view bytes, FinalLink final_link) {
+    return replace_file_as(path, bytes, final_link, false);
+}
+
+std::error_code replace_file_unflushed(const fs::path& path, std::string_view bytes) {
+    return replace_file_as(path, bytes, FinalLink::replace, true);
+}
 
 void write_file_atomic(const fs::path& path, std::string_view bytes, FinalLink final_link) {
     if (const std::error_code ec = replace_file(path, bytes, final_link))

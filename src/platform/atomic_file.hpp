@@ -23,6 +23,11 @@ enum class FinalLink { replace, follow };
 std::error_code replace_file(const std::filesystem::path& path, std::string_view bytes,
                              FinalLink final_link = FinalLink::replace);
 
+// replace_file for one of many files written together: atomic all the same, but neither flushed
+// nor followed by the look for stale temporary files; the caller flushes the batch at once with
+// flush_file_system (and cleans its folders itself).
+std::error_code replace_file_unflushed(const std::filesystem::path& path, std::string_view bytes);
+
 // replace_file, throwing lingwell::Error "Could not write PATH: REASON" on failure.
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                        FinalLink final_link = FinalLink::replace);
