@@ -75,9 +75,22 @@ class Lingwell:
                                      stderr=subprocess.STDOUT, text=True)
         self.app = wait_for(lambda: application(self.proc.pid), what="the program on the AT-SPI bus")
         self.frame = wait_for(lambda: window(self.app, FRAME, roles=("frame",)), what="the main window")
-        self.wait_focus(lambda o: o.getRoleName() == "push button", "a focused button")
+        # The first focus can be given before the program's accessibility bridge is connected,
+        # and its event then never reaches us: read the focused state from the window too.
+        wait_for(lambda: self._focused_button_at_start(), timeout=10, what="a focused button (focus: %r)"
+                 % (role_name(self.focus()),))
         if _window_size:
             self.resize(*_window_size.split("x"))
+
+    def _focused_button_at_start(self):
+        obj = self.focus()
+        if obj is not None and obj.getRoleName() == "push button":
+            return obj
+        for d in descendants(self.frame):
+            if d.getRoleName() == "push button" and d.getState().contains(pyatspi.STATE_FOCUSED):
+                focus_log.append(d)
+                return d
+        return None
 
     def close(self):
         if self.proc.poll() is None:
