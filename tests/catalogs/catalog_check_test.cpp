@@ -270,3 +270,29 @@ TEST(PluralRule, CompileRefusesARuleAtItsLine) {
 
 }  // namespace
 }  // namespace lingwell::catalogs
+
+namespace lingwell::catalogs {
+namespace {
+
+// The marks the writers give stand on one flag line with any other flag, and the catalog
+// editor reads and writes them back unchanged; a fuzzy mark beside them keeps the entry out of
+// the check, as msgfmt keeps it out.
+TEST(FormatFlags, OneFlagLineThatTheEditorKeeps) {
+    StringFinding f{1, "a.py", "%d file", 1, 0, 1, 5, "_(...)"};
+    f.is_plural = true;
+    f.plural_text = "{n} files";
+    const std::string pot = pot_text({f});
+    EXPECT_NE(pot.find("#. a.py:1\n#, python-format, python-brace-format\nmsgid \"%d file\""), std::string::npos) << pot;
+    std::vector<POEditorEntry> entries = po_parse_editor_entries(pot);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].comments, (std::vector<std::string>{"#. a.py:1", "#, python-format, python-brace-format"}));
+    EXPECT_EQ(po_entries_to_text(entries) + "\n", pot);
+    entries[1].comments[1] = "#, fuzzy, python-format, python-brace-format";
+    entries[1].plural_values = {"x", "y"};
+    EXPECT_TRUE(check_po_text(po_entries_to_text(entries)).empty());
+    entries[1].comments[1] = "#, python-format, python-brace-format";
+    EXPECT_FALSE(check_po_text(po_entries_to_text(entries)).empty());
+}
+
+}  // namespace
+}  // namespace lingwell::catalogs
