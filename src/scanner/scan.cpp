@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
+#include <functional>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -252,6 +253,41 @@ private:
 
 }  // namespace
 
+// A one-time barrier: every worker waits until all have arrived (or dropped out), and the last
+// to arrive runs `done` first. Written with a mutex and a condition variable because
+// libstdc++ 12's std::barrier, where it has no futex to wait on (mingw-w64), can miss a
+// wake-up and leave a worker waiting for ever.
+namespace {
+
+class OnceBarrier {
+public:
+    OnceBarrier(std::ptrdiff_t count, std::function<void()> done) : pending_(count), done_(std::move(done)) {}
+    void arrive_and_wait() {
+        std::unique_lock lock(mutex_);
+        if (arrive()) return;
+        released_.wait(lock, [this] { return pending_ == 0; });
+    }
+    void arrive_and_drop() {
+        std::lock_guard lock(mutex_);
+        arrive();
+    }
+
+private:
+    // Counts one arrival under the lock; the last one completes the phase.
+    bool arrive() {
+        if (--pending_ != 0) return false;
+        done_();
+        released_.notify_all();
+        return true;
+    }
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::ptrdiff_t pending_;
+    std::function<void()> done_;
+};
+
+}  // namespace
+
 ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& root, bool single_file_mode,
                                             bool wrapped_only, PathRules rules, CancelFlag cancel,
                                             bool follow_values) {
@@ -273,7 +309,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     std::atomic<std::size_t> stop_at{paths.size()};
     // The workers first measure the sources between them, for the merge's room.
     std::vector<std::uintmax_t> sizes(paths.size(), 0);
-    std::barrier measured(static_cast<std::ptrdiff_t>(threads), [&]() noexcept {
+    OnceBarrier measured(static_cast<std::ptrdiff_t>(threads), [&]() {
         std::uintmax_t bytes = 0;
         for (std::uintmax_t size : sizes) bytes += size;
         merge.reserve(bytes);
