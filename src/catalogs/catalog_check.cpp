@@ -202,4 +202,12 @@ std::string describe_problems(const std::vector<CatalogProblem>& problems, std::
     return out;
 }
 
+std::string left_out_note(const std::vector<CatalogProblem>& left_out) {
+    if (left_out.empty()) return {};
+    return "\n\n" +
+           _("Left out of the catalogs, since GNU msgfmt would refuse them as they stand (the project keeps what was "
+             "typed):") +
+           "\n" + describe_problems(left_out);
+}
+
 }  // namespace lingwell::catalogs

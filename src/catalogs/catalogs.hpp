@@ -76,6 +76,10 @@ std::vector<CatalogProblem> check_po_text(std::string_view text);
 // then a line saying how many more there are; no line feed after the last.
 std::string describe_problems(const std::vector<CatalogProblem>& problems, std::size_t limit = 12);
 
+// What a success message adds when entries were written untranslated because msgfmt would
+// refuse them: two line feeds, a sentence and describe_problems; empty when there are none.
+std::string left_out_note(const std::vector<CatalogProblem>& left_out);
+
 // ---------------------------------------------------------------------------------------------
 // Writers and export
 // ---------------------------------------------------------------------------------------------

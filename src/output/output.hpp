@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogs/catalogs.hpp"
 #include "model/records.hpp"
 #include "text/error.hpp"
 #include "text/ordered_map.hpp"
@@ -124,9 +125,11 @@ std::string build_full_diff(const ProjectState& state);
 // link inside the output folder or on the way to it below Documents/lingwell; such a link is
 // refused. Records the folder as `last_output_dir`, saves the review cache and returns the
 // folder. Nothing is written when a relative path is unsafe, a span cannot be spliced, or the
-// output folder overlaps the project folder.
+// output folder overlaps the project folder. Catalog entries written untranslated because
+// msgfmt would refuse them are added to `left_out` when given.
 std::filesystem::path write_generated_project(ProjectState& state,
-                                              const std::optional<std::filesystem::path>& output_dir = std::nullopt);
+                                              const std::optional<std::filesystem::path>& output_dir = std::nullopt,
+                                              std::vector<catalogs::CatalogProblem>* left_out = nullptr);
 
 // Copies the output folder into a new folder "output-<UTC stamp>" of the backup root and returns
 // it; none when there is no output folder. The copy is made under a temporary dot name and only

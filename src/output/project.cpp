@@ -216,7 +216,8 @@ std::string build_full_diff(const ProjectState& state) {
     return any ? out : _("No changes.");
 }
 
-fs::path write_generated_project(ProjectState& state, const std::optional<fs::path>& output_dir) {
+fs::path write_generated_project(ProjectState& state, const std::optional<fs::path>& output_dir,
+                                 std::vector<catalogs::CatalogProblem>* left_out) {
     fs::path out = output_dir ? *output_dir : state.output_dir();
     // Everything that can refuse the write does so before the old output is touched.
     check_state_paths(state);
@@ -255,7 +256,7 @@ fs::path write_generated_project(ProjectState& state, const std::optional<fs::pa
     }
     for (const fs::path& rel : catalogs) prepare_write_target(out, rel);
     catalogs::export_gettext_catalogs(out, state.languages, catalogs::unique_enabled_strings(state.findings),
-                                      catalogs::unique_plural_pairs(state.findings), &state.findings);
+                                      catalogs::unique_plural_pairs(state.findings), &state.findings, left_out);
     // The copies were not flushed one by one; one flush of the file system makes them all
     // durable before the output is marked complete.
     if ((ec = platform::flush_file_system(out))) throw Error("Could not write " + path_text(out) + ": " + ec.message());

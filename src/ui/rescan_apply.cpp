@@ -143,19 +143,22 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
     const WidgetRef<wxGauge> gauge_ref = track<wxGauge>(gauge);
     std::shared_ptr<ProjectState> project = state;
     start_operation([this, project, gauge_ref](BackgroundOperation& op) {
+        std::vector<catalogs::CatalogProblem> left_out;
         try {
             op.set_gauge(gauge_ref, 20);
             // Once begun, the write runs to its end: a half-written output folder, or one whose
             // backup was taken but not replaced, would be worse than a late one.
             if (op.cancelled()) return;
-            const std::filesystem::path output_dir = output::write_generated_project(*project);
+            const std::filesystem::path output_dir = output::write_generated_project(*project, std::nullopt, &left_out);
             record_written_catalogs(*project, output_dir);
             op.set_gauge(gauge_ref, 100);
             const std::string text = fill_placeholder(lingwell::_("Generated project written to:\n{output_dir}"),
-                                                      "{output_dir}", platform::path_to_utf8(output_dir));
-            op.complete([this, text] {
+                                                      "{output_dir}", platform::path_to_utf8(output_dir)) +
+                                     catalogs::left_out_note(left_out);
+            const long icon = left_out.empty() ? wxICON_INFORMATION : wxICON_WARNING;
+            op.complete([this, text, icon] {
                 mark_saved();
-                wxMessageBox(wx(text), wx("Done"), wxOK | wxICON_INFORMATION);
+                wxMessageBox(wx(text), wx("Done"), wxOK | icon);
                 show_languages_screen();
             });
         } catch (const CacheChangedError&) {
@@ -163,14 +166,16 @@ void LingwellFrame::on_apply_output(wxCommandEvent&) {
             // is asked here when another window saved it while the output was written.
             record_written_catalogs(*project, *project->last_output_dir);
             const std::string text = fill_placeholder(lingwell::_("Generated project written to:\n{output_dir}"),
-                                                      "{output_dir}", platform::path_to_utf8(*project->last_output_dir));
-            op.complete([this, text] {
+                                                      "{output_dir}", platform::path_to_utf8(*project->last_output_dir)) +
+                                     catalogs::left_out_note(left_out);
+            const long icon = left_out.empty() ? wxICON_INFORMATION : wxICON_WARNING;
+            op.complete([this, text, icon] {
                 try {
                     save_review_cache();
                 } catch (const std::exception& e) {
                     wxMessageBox(wx(e.what()), tr("Save failed"), wxOK | wxICON_ERROR);
                 }
-                wxMessageBox(wx(text), wx("Done"), wxOK | wxICON_INFORMATION);
+                wxMessageBox(wx(text), wx("Done"), wxOK | icon);
                 show_languages_screen();
             });
         } catch (...) {

@@ -38,10 +38,7 @@ void LingwellFrame::on_save_project(wxCommandEvent&) {
             std::string message = fill_placeholder(lingwell::_("Project saved and compiled {value} language catalog(s)."),
                                                    "{value}", std::to_string(count));
             // The catalogs pass msgfmt --check because these were written untranslated: say so.
-            if (!left_out.empty())
-                message += "\n\n" + lingwell::_("Left out of the catalogs, since GNU msgfmt would refuse them as they "
-                                                 "stand (the project keeps what was typed):") +
-                           "\n" + catalogs::describe_problems(left_out);
+            message += catalogs::left_out_note(left_out);
             wxMessageBox(wx(message), tr("Saved"), wxOK | (left_out.empty() ? wxICON_INFORMATION : wxICON_WARNING));
         } else {
             wxMessageBox(tr("Project saved. Apply generated output once to create the locale folder before compiling "

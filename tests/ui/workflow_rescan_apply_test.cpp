@@ -247,6 +247,29 @@ TEST_F(workflow_rescan_apply, ApplyWritesTheProjectReportsItAndOpensLanguages) {
     EXPECT_FALSE(std::filesystem::is_empty(backups));
 }
 
+// Apply writes a catalog msgfmt accepts, and its message says which typed translations it had
+// to leave out for that, as Save's does; the project keeps them.
+TEST_F(workflow_rescan_apply, ApplyNamesWhatItLeavesOutOfTheCatalogs) {
+    ModalAnswers answers;
+    const auto project = make_project(root, {{"app.py", APP_V1}});
+    load(project, answers);
+    Language de{"de", "German", {}};
+    de.translations["Open file"] = "Datei \u00f6ffnen\n";
+    frame->state->languages.insert_or_assign("de", de);
+    press("Apply generated output");
+    ASSERT_TRUE(wait_until([&] { return !answers.boxes.empty(); }, std::chrono::milliseconds(15000)));
+    const std::filesystem::path out = frame->state->output_dir();
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].caption, "Done");
+    EXPECT_EQ(answers.boxes[0].message,
+              "Generated project written to:\n" + out.string() +
+                  "\n\nLeft out of the catalogs, since GNU msgfmt would refuse them as they stand (the project "
+                  "keeps what was typed):\n"
+                  "de: \"Open file\": the translation and the text differ in a trailing line feed");
+    EXPECT_TRUE(answers.boxes[0].style & wxICON_WARNING);
+    EXPECT_EQ(frame->state->languages.at("de"), de);
+}
+
 TEST_F(workflow_rescan_apply, FailedApplyReportsAndReturnsToReview) {
     ModalAnswers answers;
     const auto project = make_project(root, {{"app.py", APP_V1}});
