@@ -1,6 +1,7 @@
 // libFuzzer entry for the PO readers: the import reader and the catalog reader take any text or
 // fail with lingwell::Error; a file that compiles gives an MO catalog that the program's own MO
-// reader loads, holding every singular entry the catalog reader found.
+// reader loads, holding every singular entry the catalog reader found (fuzzy entries msgfmt would
+// refuse aside, which the compile leaves out).
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "app/i18n.hpp"
 #include "catalogs/catalogs.hpp"
+#include "catalogs/po_fields.hpp"
 #include "fuzz_support.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -60,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const CatalogError& e) {
         fuzz::fail(std::string("a compiled catalog does not load: ") + e.what());
     }
+    // The compile leaves out the fuzzy entries msgfmt would refuse, which the catalog reader
+    // keeps (an entry of the same text may then win in one and not the other): entry by entry
+    // the two agree only without such entries.
+    if (!catalogs::detail::fuzzy_problem_lines(text).empty()) return 0;
     for (const auto& [key, value] : catalog) {
         if (key.empty() || key.find('\0') != std::string::npos || key.find('\x04') != std::string::npos) continue;
         const std::string* found = compiled->find(key);

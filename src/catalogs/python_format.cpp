@@ -224,16 +224,22 @@ std::optional<std::string> printf_mismatch(const PrintfSpec& s, const PrintfSpec
         return _("the text takes named placeholders, the translation unnamed ones");
     if (!s.unnamed.empty() && !t.named.empty())
         return _("the text takes unnamed placeholders, the translation named ones");
-    for (const auto& [name, type] : t.named) {
+    // Entries by reference, not structured bindings: the look-ups' lambdas capture the name,
+    // which clang 14 does not allow for a binding.
+    for (const auto& entry : t.named) {
+        const auto& name = entry.first;
+        const auto& type = entry.second;
         auto found = std::find_if(s.named.begin(), s.named.end(), [&](const auto& p) { return p.first == name; });
         if (found == s.named.end()) return with_name(_("the translation uses %({name}), which the text lacks"), name);
         if (!types_fit(found->second, type, strict))
             return with_name(_("the translation formats %({name}) with another type"), name);
     }
     if (strict)
-        for (const auto& [name, type] : s.named)
+        for (const auto& entry : s.named) {
+            const auto& name = entry.first;
             if (std::none_of(t.named.begin(), t.named.end(), [&](const auto& p) { return p.first == name; }))
                 return with_name(_("the translation lacks %({name})"), name);
+        }
     if (s.unnamed.size() != t.unnamed.size())
         return _("the translation has another number of unnamed placeholders");
     for (std::size_t k = 0; k < s.unnamed.size(); ++k)
