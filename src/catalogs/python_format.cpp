@@ -69,7 +69,8 @@ std::optional<PrintfSpec> parse_printf(std::string_view text) {
                 if (!star()) return std::nullopt;
             } else if (is_digit(at(i))) {
                 zero_precision = true;
-                while (is_digit(at(i))) zero_precision = zero_precision && text[i++] == '0';
+                // Every digit is read, whatever the earlier ones were.
+                for (; is_digit(at(i)); ++i) zero_precision = zero_precision && text[i] == '0';
             }
         }
         if (at(i) == 'h' || at(i) == 'l' || at(i) == 'L') ++i;
