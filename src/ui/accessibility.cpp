@@ -9,6 +9,7 @@
 
 #if defined(__WXMSW__) && wxUSE_ACCESSIBILITY
 #include <wx/access.h>
+#include <wx/dataview.h>
 #endif
 
 namespace lingwell::ui {
@@ -142,7 +143,9 @@ void set_name(wxWindow* widget, const wxString& name) {
     }
 #endif
 #if defined(__WXMSW__) && wxUSE_ACCESSIBILITY
-    widget->SetAccessible(new NamedAccessible(widget, name));
+    // A list's own accessible answers with the window name and gives its rows as children; a
+    // plain one in its place would hide every row from a screen reader.
+    if (dynamic_cast<wxDataViewCtrl*>(widget) == nullptr) widget->SetAccessible(new NamedAccessible(widget, name));
 #endif
 }
 

@@ -8,6 +8,7 @@
 
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/textentry.h>
 
 #include "app/i18n.hpp"
 #include "text/error.hpp"
@@ -45,6 +46,20 @@ bool LingwellApp::OnExceptionInMainLoop() {
 }
 
 void LingwellApp::OnUnhandledException() { report_current_exception(); }
+
+int LingwellApp::FilterEvent(wxEvent& event) {
+#ifdef __WXMSW__
+    if (event.GetEventType() == wxEVT_KEY_DOWN) {
+        const auto& key = static_cast<const wxKeyEvent&>(event);
+        if (key.GetModifiers() == wxMOD_CONTROL && key.GetKeyCode() == 'A')
+            if (auto* text = dynamic_cast<wxTextEntry*>(key.GetEventObject())) {
+                text->SelectAll();
+                return Event_Processed;
+            }
+    }
+#endif
+    return wxApp::FilterEvent(event);
+}
 
 void run_app(int argc, char** argv) {
     // The toolkit may take its own options out of the vector it is given; keep ours intact.

@@ -14,6 +14,9 @@ public:
     // standard error and the event loop goes on.
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
+    // Ctrl+A selects all of a text box on Windows as well, where the native edit box leaves
+    // it to the program.
+    int FilterEvent(wxEvent& event) override;
 };
 
 // Creates the application object, initialises the toolkit with `argv` (the toolkit's own

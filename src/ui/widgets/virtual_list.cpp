@@ -17,6 +17,31 @@ wxDEFINE_EVENT(EVT_VLIST_FOCUSED, wxCommandEvent);
 wxDEFINE_EVENT(EVT_VLIST_ACTIVATED, wxCommandEvent);
 wxDEFINE_EVENT(EVT_VLIST_CONTEXT_MENU, wxCommandEvent);
 
+#ifndef __WXGTK__
+namespace {
+
+// Every tab replaced by the spaces up to the next stop, with stops every 8 characters as GTK
+// lays them out for a cell.
+wxString expand_tabs(const wxString& text) {
+    constexpr std::size_t stop = 8;
+    wxString out;
+    std::size_t column = 0;
+    for (const wxUniChar c : text) {
+        if (c == '\t') {
+            const std::size_t spaces = stop - column % stop;
+            out.append(spaces, ' ');
+            column += spaces;
+        } else {
+            out += c;
+            ++column;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+#endif
+
 class VirtualList::Model : public wxDataViewVirtualListModel {
 public:
     explicit Model(CellText cell_text) : cell_text_(std::move(cell_text)) {}
@@ -30,6 +55,11 @@ public:
             text.Replace(L"\r", L"\n");
             text.Replace(L"\n", L"\\n");
         }
+#ifndef __WXGTK__
+        // GTK's list draws a tab as the space up to the next tab stop; the generic list draws
+        // the bare character as a box for a missing glyph, so the stops are laid out here.
+        if (text.Find('\t') != wxNOT_FOUND) text = expand_tabs(text);
+#endif
         value = text;
     }
     bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
