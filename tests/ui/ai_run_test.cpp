@@ -438,7 +438,7 @@ TEST_F(ai_run, SentinelKeyAppearsInNoMessageFileOrStream) {
     std::fflush(stdout);
     std::fflush(stderr);
     const int saved_out = dup(1), saved_err = dup(2);
-    const int capture = ::open(streams.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int capture = ::open(streams.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(capture, 0);
     dup2(capture, 1);
     dup2(capture, 2);

@@ -148,7 +148,7 @@ public:
     explicit CapturedOutput(const fs::path& file) : file_(file) {
         std::fflush(stdout);
         std::fflush(stderr);
-        const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        const int fd = ::open(file.string().c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         saved_out_ = ::dup(1);
         saved_err_ = ::dup(2);
         ::dup2(fd, 1);

@@ -2,6 +2,7 @@
 // boxes a dialog opens over itself.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,13 @@ inline void expect_nothing_clipped(wxDialog& dialog) {
         if (!child->IsShown()) continue;
         const wxRect rect = child->GetRect();
         EXPECT_TRUE(client.Contains(rect)) << utf8(child->GetName()) << " sticks out";
-        EXPECT_GE(rect.GetHeight(), 16) << utf8(child->GetName()) << " is squashed";
+#ifdef __WXMSW__
+        // Windows' message font is shorter than GTK's: a label needs no more than its own height.
+        const int least = std::min(16, child->GetBestSize().GetHeight());
+#else
+        const int least = 16;
+#endif
+        EXPECT_GE(rect.GetHeight(), least) << utf8(child->GetName()) << " is squashed";
     }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/weakref.h>
 
@@ -37,23 +36,12 @@ inline wxButton* button_labelled(LingwellFrame& frame, const std::string& label)
     return nullptr;
 }
 
-// Once the native chooser `dialog` is on screen, puts `path` into it and accepts it with the
-// chooser's own accept response (so the toolkit reads the path as after a click).
-inline void accept_in_chooser(wxDialog* dialog, const std::string& path) {
-    wxWeakRef<wxDialog> ref(dialog);
-    wxTheApp->CallAfter([ref, path] {
-        if (!wait_until([&] { return ref && ref->IsShown(); })) return;
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(ref->GetHandle());
-        gtk_file_chooser_set_filename(chooser, path.c_str());
-        wait_until([&] {
-            gchar* now = gtk_file_chooser_get_filename(chooser);
-            const bool set = now != nullptr && path == now;
-            g_free(now);
-            return set;
-        }, std::chrono::milliseconds(3000));
-        if (ref) gtk_dialog_response(GTK_DIALOG(ref->GetHandle()), GTK_RESPONSE_ACCEPT);
-    });
-}
+// Answers the native chooser `dialog` with `path` as if the user had chosen it. Returns what the
+// modal hook returns for it: on GTK the chooser really opens (wxID_NONE) and is accepted with its
+// own accept response once on screen, so the toolkit reads the path as after a click; on Windows
+// the path is given to the wx dialog and the hook answers wxID_OK for it, since the shell's
+// chooser cannot be driven in process.
+int accept_in_chooser(wxDialog* dialog, const std::string& path);
 
 // Owns the main window of one test: `show_frame` opens it, `close_frame` destroys it and waits
 // until it is gone.

@@ -12,6 +12,10 @@
 #include "gui_test.hpp"
 #include "ui/app.hpp"
 
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
+
 namespace {
 
 // The program's own application class, so failures in handlers are contained as in the
@@ -25,6 +29,19 @@ void fail_on_assert(const wxString& file, int line, const wxString& func, const 
     ADD_FAILURE_AT(file.utf8_string().c_str(), line)
         << "wx assertion failed in " << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
 }
+
+#ifdef __WXMSW__
+// A crash ends the run at once with its code, instead of waiting for a debugger to attach (Wine
+// starts one, which never returns on a display nobody watches).
+LONG WINAPI end_on_crash(EXCEPTION_POINTERS* info) {
+    std::fprintf(stderr, "crashed: exception 0x%08lx at %p\n", info->ExceptionRecord->ExceptionCode,
+                 info->ExceptionRecord->ExceptionAddress);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
 
 }  // namespace
 
@@ -42,6 +59,10 @@ void save_screenshot(const std::string& name) {
 }  // namespace lingwell::ui::test
 
 int main(int argc, char** argv) {
+#ifdef __WXMSW__
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    ::SetUnhandledExceptionFilter(end_on_crash);
+#endif
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();  // test discovery needs no display
 

@@ -1,6 +1,7 @@
 // Helpers for tests that drive real windows on the test session's X display: pumping the event
-// loop until a condition holds, typing and clicking as a user does (XTest), and answering modal
-// dialogs from inside their own modal loop.
+// loop until a condition holds, typing and clicking as a user does (XTest on GTK, SendInput on
+// Windows), and answering modal dialogs from inside their own modal loop. What differs between
+// the toolkits (focus, native loops, pop-up menus, choosers) is in gui_native.cpp.
 #pragma once
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -53,16 +53,18 @@ inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(15
 inline wxWindow* focused() { return wxWindow::FindFocus(); }
 
 // Whether `window` really has the keyboard focus: wx agrees, its top-level window is the active
-// one and GTK's focus widget is the window or inside it (wx alone reports a focus request that
-// GTK refused, for a widget that cannot take focus).
-inline bool has_focus(wxWindow* window) {
-    if (window == nullptr || wxWindow::FindFocus() != window) return false;
-    GtkWidget* widget = window->GetHandle();
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    if (!GTK_IS_WINDOW(top) || !gtk_window_is_active(GTK_WINDOW(top))) return false;
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
-    return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
-}
+// one and the native focus is the window or inside it (wx alone reports a focus request that
+// the toolkit refused, for a widget that cannot take focus).
+bool has_focus(wxWindow* window);
+
+// Calls `tick` every `interval` from a native timer until it returns false. Such a timer also
+// fires inside the toolkit's own loops of pop-up menus and native dialogs, where deferred calls
+// wait until the loop ends.
+void repeat_in_native_loops(std::chrono::milliseconds interval, std::function<bool()> tick);
+
+// The item labels of the pop-up menu on screen (accelerators left out), or nothing when none
+// is shown.
+std::vector<std::string> shown_popup_labels();
 
 // Waits until `window` has keyboard focus.
 inline bool wait_for_focus(wxWindow* window) {

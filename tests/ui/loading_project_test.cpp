@@ -235,8 +235,9 @@ TEST_F(review_loading, EnterOnTheCacheQuestionUsesTheCache) {
             if (dynamic_cast<wxDirDialog*>(dialog) != nullptr) {
                 if (dialog == chooser_) return wxID_NONE;
                 chooser_ = dialog;
-                accept_in_chooser(dialog, chooser_path);
-                return wxID_NONE;
+                const int answer = accept_in_chooser(dialog, chooser_path);
+                if (answer != wxID_NONE) chooser_ = nullptr;  // answered without showing
+                return answer;
             }
             return wxID_CANCEL;
         }
@@ -355,6 +356,8 @@ TEST_F(review_loading, SyntaxErrorFileIsPassedOver) {
     EXPECT_EQ(frame->state->findings.size(), 9u);
 }
 
+// Windows has no named pipes in the file system to hold a read back with.
+#ifndef _WIN32
 // Writes `text` into the FIFO once a reader has opened it; false when none comes in time.
 bool feed_fifo(const fs::path& fifo, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -411,6 +414,7 @@ TEST_F(review_loading, CancelStopsTheLoad) {
     ASSERT_TRUE(wait_until([&] { return on_review_screen(); }));
     EXPECT_EQ(frame->state->findings.size(), 9u);
 }
+#endif  // _WIN32
 
 TEST_F(review_loading, RestoreLatestBackup) {
     ModalScript script;

@@ -1,12 +1,11 @@
 // The finding actions from the pop-up menu, the keys, row activation and the "Add string"
 // button; the matching-findings prompt with its four wordings; the source context view.
-#include <gtk/gtk.h>
-
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <functional>
+#include <memory>
 
 #include "review_fixture.hpp"
 #include "ui/dialogs/edit_finding_dialog.hpp"
@@ -16,25 +15,6 @@ namespace lingwell::ui {
 namespace {
 
 using namespace test;
-
-// The labels of the pop-up menu on screen, or nothing when none is shown.
-std::vector<std::string> shown_popup_labels() {
-    std::vector<std::string> labels;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it != nullptr; it = it->next) {
-        GtkWidget* window = GTK_WIDGET(it->data);
-        if (!gtk_widget_get_visible(window) || gtk_window_get_window_type(GTK_WINDOW(window)) != GTK_WINDOW_POPUP)
-            continue;
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-        if (child == nullptr || !GTK_IS_MENU(child)) continue;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
-        for (GList* item = items; item != nullptr; item = item->next)
-            if (GTK_IS_MENU_ITEM(item->data)) labels.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(item->data)));
-        g_list_free(items);
-    }
-    g_list_free(windows);
-    return labels;
-}
 
 const std::vector<std::string> kMenu = {"View source context", "Edit", "Delete", "Enable",
                                         "Disable", "Toggle use", "Toggle plural"};
@@ -52,27 +32,27 @@ protected:
     // Opens the pop-up menu from the keyboard (or with a right click on `row`) and chooses
     // the item at `index`; the labels seen go to `menu_labels`.
     void choose_from_menu(std::size_t index, std::optional<std::size_t> right_click_row = std::nullopt) {
-        // The pop-up runs a loop of its own that serves GLib sources but not the toolkit's
-        // deferred calls, so the menu is driven from a GLib timer.
+        // The pop-up runs a loop of its own that serves native timers but not the toolkit's
+        // deferred calls, so the menu is driven from a native timer.
         struct Chooser {
             std::size_t index;
             std::vector<std::string>* labels;
             bool chose = false;
             int attempts = 0;
-        } chooser{index, &menu_labels};
+        };
+        auto chooser = std::make_shared<Chooser>(Chooser{index, &menu_labels});
         menu_labels.clear();
-        g_timeout_add(20, [](gpointer data) -> gboolean {
-            auto* c = static_cast<Chooser*>(data);
-            if (++c->attempts > 250) return G_SOURCE_REMOVE;
+        repeat_in_native_loops(std::chrono::milliseconds(20), [chooser] {
+            if (++chooser->attempts > 250) return false;
             std::vector<std::string> shown = shown_popup_labels();
-            if (shown.empty()) return G_SOURCE_CONTINUE;
-            *c->labels = shown;
+            if (shown.empty()) return true;
+            *chooser->labels = shown;
             wxUIActionSimulator sim;
-            for (std::size_t i = 0; i <= c->index; ++i) sim.Char(WXK_DOWN);
+            for (std::size_t i = 0; i <= chooser->index; ++i) sim.Char(WXK_DOWN);
             sim.Char(WXK_RETURN);
-            c->chose = true;
-            return G_SOURCE_REMOVE;
-        }, &chooser);
+            chooser->chose = true;
+            return false;
+        });
         if (right_click_row) {
             click_row(*right_click_row);
             wxUIActionSimulator sim;
@@ -82,8 +62,8 @@ protected:
             wait_for_focus(frame->findings_list);
             press_key(WXK_MENU);
         }
-        EXPECT_TRUE(wait_until([&] { return chooser.chose || chooser.attempts > 250; }));
-        EXPECT_TRUE(chooser.chose) << "no pop-up menu appeared";
+        EXPECT_TRUE(wait_until([&] { return chooser->chose || chooser->attempts > 250; }));
+        EXPECT_TRUE(chooser->chose) << "no pop-up menu appeared";
         settle();
     }
 

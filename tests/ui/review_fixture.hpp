@@ -65,9 +65,10 @@ protected:
             auto* dir = dynamic_cast<wxDirDialog*>(dialog);
             auto* file = dynamic_cast<wxFileDialog*>(dialog);
             chooser_titles.push_back(utf8(dir != nullptr ? dir->GetMessage() : file->GetMessage()));
-            if (chooser_path.empty()) return wxID_CANCEL;
-            accept_in_chooser(dialog, chooser_path);
-            return wxID_NONE;
+            const int answer = chooser_path.empty() ? static_cast<int>(wxID_CANCEL) : accept_in_chooser(dialog, chooser_path);
+            // Answered without showing: no second pass comes, and a later chooser may reuse the address.
+            if (answer != wxID_NONE) last_chooser_ = nullptr;
+            return answer;
         }
         ++other_dialogs;
         {

@@ -1,8 +1,11 @@
 // The review screen on a real display: its controls, names and focus, the list's rows, typing
 // in the filter box, the sort/filter dialog, the selection kept across refills, and the
 // Ctrl+Up / Ctrl+Down keys.
+#ifdef __WXGTK__
 #include <atk/atk.h>
 #include <gtk/gtk.h>
+#endif
+#include <wx/access.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
@@ -199,14 +202,23 @@ TEST_F(review_list, TwinFindingsAreSelectedTogetherAndTheUpperGetsTheFocus) {
     EXPECT_EQ(frame->findings_list->focused_row(), std::optional<std::size_t>(1));
 }
 
-// What a screen reader reads of one cell: the tree view's accessible table.
+// What a screen reader reads of one cell: on GTK the tree view's accessible table; on Windows,
+// where a row is one accessible child named after its first text column, that row's name.
 std::string accessible_cell(VirtualList* list, int row, int column) {
+#ifdef __WXGTK__
     AtkObject* table = gtk_widget_get_accessible(list->GtkGetTreeView());
     AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
     if (cell == nullptr) return "<none>";
     std::string name = atk_object_get_name(cell) ? atk_object_get_name(cell) : "";
     g_object_unref(cell);
     return name;
+#else
+    if (column != 0) return "<no accessible of its own>";
+    wxAccessible* accessible = list->GetOrCreateAccessible();
+    wxString name;
+    if (accessible == nullptr || accessible->GetName(row + 1, &name) != wxACC_OK) return "<none>";
+    return utf8(name);
+#endif
 }
 
 TEST_F(review_list, CtrlUpEnablesAndCtrlDownDisables) {
@@ -231,6 +243,39 @@ TEST_F(review_list, CtrlUpEnablesAndCtrlDownDisables) {
     press_key(WXK_DOWN);
     EXPECT_EQ(selected_rows(), std::vector<std::size_t>{3}) << "plain arrows still move";
     EXPECT_TRUE(script.boxes.empty());
+}
+
+// A tab inside a text is shown as the whitespace up to the next tab stop, as GTK's list draws
+// it; the Windows list would draw the bare character as a box for a missing glyph.
+TEST_F(review_list, TabInsideACellIsShownAsWhitespace) {
+    struct Case {
+        const char* text;
+        const char* gtk;      // the cell as the list gets it on GTK, which expands tabs itself
+        const char* windows;  // expanded to stops every 8 characters
+    };
+    const Case cases[] = {
+        {"Name:\tValue", "Name:\tValue", "Name:   Value"},
+        {"\tindented", "\tindented", "        indented"},
+        {"12345678\tnext", "12345678\tnext", "12345678        next"},
+        {"a\tb\tc", "a\tb\tc", "a       b       c"},
+        {"line\n\tmore", "line\\n\tmore", "line\\n  more"},
+        {"no tab", "no tab", "no tab"},
+    };
+    std::vector<StringFinding> findings;
+    for (const Case& c : cases)
+        findings.push_back(make_finding(static_cast<std::int64_t>(findings.size()) + 1, "a.py",
+                                        static_cast<std::int64_t>(findings.size()) + 1, c.text));
+    show(findings);
+    save_screenshot("review_tab_in_cell");
+    const std::vector<std::string> shown = shown_texts();
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+#ifdef __WXMSW__
+        EXPECT_EQ(shown[i], cases[i].windows) << cases[i].text;
+#else
+        EXPECT_EQ(shown[i], cases[i].gtk) << cases[i].text;
+#endif
+    }
 }
 
 TEST_F(review_list, EmptyProjectShowsAnEmptyList) {

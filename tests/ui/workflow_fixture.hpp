@@ -110,13 +110,9 @@ private:
     wxDialog* last_other_ = nullptr;
 };
 
-// Lets a file or folder chooser really open, puts `path` into it and accepts it with the
-// chooser's own accept response (so the toolkit reads the path as after a click). Returns
-// wxID_NONE, which tells the hook to show the chooser.
-inline int choose_in_chooser(wxDialog* dialog, const std::string& path) {
-    accept_in_chooser(dialog, path);
-    return wxID_NONE;
-}
+// Chooses `path` in a file or folder chooser as the user would (accept_in_chooser); returns
+// what the hook returns for it.
+inline int choose_in_chooser(wxDialog* dialog, const std::string& path) { return accept_in_chooser(dialog, path); }
 
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
