@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "model/project_state.hpp"
+#include "support/platform_text.hpp"
 #include "workflow_fixture.hpp"
 
 namespace lingwell::ui {
@@ -228,7 +229,7 @@ TEST_F(workflow_rescan_apply, ApplyWritesTheProjectReportsItAndOpensLanguages) {
     ASSERT_TRUE(wait_for_screen("Languages"));
     EXPECT_EQ(frame->state->last_output_dir, out);
     EXPECT_NE(read_file(out / "app.py").find("_(\"Open file\")"), std::string::npos);
-    EXPECT_EQ(read_file(out / "pkg" / "util.py"), "x = 1\n") << "unchanged sources are written too";
+    EXPECT_EQ(read_file(out / "pkg" / "util.py"), platform_text::line_ends("x = 1\n")) << "unchanged sources are written too";
     EXPECT_TRUE(std::filesystem::exists(out / "locale" / "messages.pot"));
     EXPECT_TRUE(std::filesystem::exists(out / "locale" / "de" / "LC_MESSAGES" / "messages.mo"));
     EXPECT_TRUE(std::filesystem::exists(*frame->state->project_path()));
@@ -241,7 +242,7 @@ TEST_F(workflow_rescan_apply, ApplyWritesTheProjectReportsItAndOpensLanguages) {
     ASSERT_TRUE(wait_until([&] { return answers.boxes.size() == 2; }, std::chrono::milliseconds(15000)));
     EXPECT_EQ(answers.diffs.back(), "No changes.");
     EXPECT_EQ(answers.boxes[1].caption, "Done");
-    EXPECT_EQ(read_file(out / "app.py"), APP_V1);
+    EXPECT_EQ(read_file(out / "app.py"), platform_text::line_ends(APP_V1));
     const auto backups = frame->state->backup_dir();
     ASSERT_TRUE(std::filesystem::exists(backups));
     EXPECT_FALSE(std::filesystem::is_empty(backups));

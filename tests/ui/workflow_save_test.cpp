@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "model/project_state.hpp"
+#include "support/platform_text.hpp"
 #include "workflow_fixture.hpp"
 
 namespace lingwell::ui {
@@ -138,8 +139,8 @@ TEST_F(workflow_save, NamesWhatIsLeftOutOfTheCatalogs) {
     EXPECT_EQ(answers.boxes[0].caption, "Saved");
     EXPECT_TRUE(answers.boxes[0].style & wxICON_WARNING);
     const std::string text = read_file(po(out, "de"));
-    EXPECT_NE(text.find("msgid \"Hello\"\nmsgstr \"\"\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("msgstr[0] \"\"\nmsgstr[1] \"\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(platform_text::line_ends("msgid \"Hello\"\nmsgstr \"\"\n")), std::string::npos) << text;
+    EXPECT_NE(text.find(platform_text::line_ends("msgstr[0] \"\"\nmsgstr[1] \"\"\n")), std::string::npos) << text;
     if (std::system("msgfmt --version >/dev/null 2>&1") == 0) {
         const std::string check = "msgfmt --check -o /dev/null '" + po(out, "de").string() + "'";
         EXPECT_EQ(std::system(check.c_str()), 0);

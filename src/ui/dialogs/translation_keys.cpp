@@ -6,7 +6,14 @@
 namespace lingwell::ui {
 
 void confirm_on_enter(wxDialog* dialog, wxTextCtrl* box) {
-    box->Bind(wxEVT_KEY_DOWN, [dialog, box](wxKeyEvent& event) {
+#ifdef __WXMSW__
+    // Windows gives Ctrl+Enter to the dialog's default button before the box sees the key; the
+    // hook comes first.
+    const auto key_event = wxEVT_CHAR_HOOK;
+#else
+    const auto key_event = wxEVT_KEY_DOWN;
+#endif
+    box->Bind(key_event, [dialog, box](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
         if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) {
             event.Skip();
