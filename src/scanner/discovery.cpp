@@ -8,13 +8,7 @@
 
 #include <sys/stat.h>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
+#include "platform/links.hpp"
 #include "scanner/scanner.hpp"
 #include "text/error.hpp"
 #include "text/unicode.hpp"
@@ -26,9 +20,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A path as UTF-8 text. A Windows name may hold an unpaired surrogate, which no UTF-8 carries
+// and std::filesystem refuses to convert (failing the whole scan): there each UTF-16 unit that
+// pairs with none is written as the three bytes it would take, so the name stays itself and
+// reads as not valid UTF-8, as an undecodable name does on Linux.
 std::string component_text(const fs::path& p) {
+#ifdef _WIN32
+    const std::wstring& units = p.native();
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        text::append_utf8(out, c);
+    }
+    return out;
+#else
     const std::u8string s = p.u8string();
     return std::string(s.begin(), s.end());
+#endif
 }
 
 // The path's components as texts, without "." and empty components.
@@ -51,25 +62,6 @@ bool is_python_name(const std::string& name, PathRules rules) {
 
 bool is_skip_dir(std::string_view name) {
     return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
-}
-
-// Whether the folder entry `p` is a link to another folder. std::filesystem sees no links on
-// Windows, so there a reparse point that stands for another name (a symbolic link or a
-// junction) counts as one; other reparse points, such as cloud-file placeholders, are folders
-// of their own. Wine marks a host's symbolic link as a reparse point without a tag.
-bool is_folder_link(const fs::path& p) {
-#ifdef _WIN32
-    const DWORD attributes = ::GetFileAttributesW(p.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    WIN32_FIND_DATAW data;
-    const HANDLE found = ::FindFirstFileW(p.c_str(), &data);
-    if (found == INVALID_HANDLE_VALUE) return true;
-    ::FindClose(found);
-    return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
-#else
-    (void)p;
-    return false;
-#endif
 }
 
 struct Found {
@@ -103,8 +95,10 @@ std::vector<fs::path> iter_python_files(const fs::path& path, bool single_file_m
             // folder named build or env.
             if (is_skip_dir(name)) continue;
             std::error_code status_ec;
-            const bool is_link = entry.is_symlink(status_ec);
-            if (!is_link && entry.is_directory(status_ec) && !is_folder_link(entry.path())) {
+            // std::filesystem sees no links on Windows: there the reparse point is asked.
+            const bool is_link = entry.is_symlink(status_ec) || (entry.is_directory(status_ec) &&
+                                                                  platform::is_link(entry.path()));
+            if (!is_link && entry.is_directory(status_ec)) {
                 std::vector<std::string> key = current.key;
                 key.push_back(rules.windows ? text::lower(name) : name);
                 pending.push_back({entry.path(), std::move(key)});

@@ -1,13 +1,8 @@
 // File discovery, relative paths and reading sources, with the POSIX and the Windows rules.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include <cstdlib>
-
 #include "scanner/scanner.hpp"
+#include "support/links.hpp"
 #include "support/platform_text.hpp"
 #include "test_support.hpp"
 
@@ -21,25 +16,6 @@ std::vector<std::string> relative_names(const std::vector<fs::path>& paths, cons
     std::vector<std::string> out;
     for (const fs::path& p : paths) out.push_back(p.lexically_relative(base).generic_string());
     return out;
-}
-
-// Makes a symbolic link at `link`; false where this system cannot. Windows makes them without
-// privileges in developer mode only. Wine's CreateSymbolicLinkW reports success and makes
-// nothing, so the link is looked for, and else made by the host (through the host bridge),
-// which Wine shows as the reparse point a Windows link is.
-bool make_link(const fs::path& target, const fs::path& link, bool folder) {
-#ifndef _WIN32
-    if (folder) fs::create_directory_symlink(target, link);
-    else fs::create_symlink(target, link);
-    return true;
-#else
-    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) &&
-        ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
-    return std::system(("ln -s " + quoted(target) + " " + quoted(link)).c_str()) == 0;
-#endif
 }
 
 TEST(Discovery, SortsComponentWiseAndLeavesOutSkipFolders) {
@@ -80,10 +56,10 @@ TEST(Discovery, RegularFilesOnlyAndLinkedFoldersNotEntered) {
     dir.write("folder.py/inner.py", "");
     dir.write("outside/linked.py", "");
     dir.write("proj/real.py", "");
-    if (!make_link(dir.path() / "outside", dir.path() / "proj" / "link", true))
+    if (!test_links::make_link(dir.path() / "outside", dir.path() / "proj" / "link", true))
         GTEST_SKIP() << "this system makes no symbolic links";
-    ASSERT_TRUE(make_link(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py", false));
-    ASSERT_TRUE(make_link(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py", false));
+    ASSERT_TRUE(test_links::make_link(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py", false));
+    ASSERT_TRUE(test_links::make_link(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py", false));
     fs::rename(dir.path() / "folder.py", dir.path() / "proj" / "folder.py");
     const fs::path root = dir.path() / "proj";
     const std::vector<std::string> expected = {"file_link.py", "folder.py/inner.py", "real.py"};
@@ -121,6 +97,32 @@ TEST(RelativePath, PlatformSeparatorsAndOutsidePaths) {
         EXPECT_EQ(relative_to_base(c.path, c.base, PathRules{c.windows}), c.expected);
     }
 }
+
+#ifdef _WIN32
+// A Windows name may hold an unpaired surrogate, which no UTF-8 carries: it comes out as the
+// three bytes it would take (so the scan names the file as not valid UTF-8) instead of failing
+// the conversion; a pair stays one character.
+TEST(RelativePath, WindowsNamesWithUnpairedSurrogates) {
+    struct Case {
+        std::wstring name;
+        const char* expected;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {L"bad\xD800.py", "pkg\\bad\xED\xA0\x80.py", "pkg\\bad\\xed\\xa0\\x80.py"},
+        {L"\xDC00x.py", "pkg\\\xED\xB0\x80x.py", "pkg\\\\xed\\xb0\\x80x.py"},
+        {L"smile\xD83D\xDE00.py", "pkg\\smile\xF0\x9F\x98\x80.py", "pkg\\smile\xF0\x9F\x98\x80.py"},
+        {L"caf\xE9.py", "pkg\\caf\xC3\xA9.py", "pkg\\caf\xC3\xA9.py"},
+    };
+    const fs::path base = L"C:\\work\\proj";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string rel = relative_to_base(base / L"pkg" / c.name, base, PathRules{true});
+        EXPECT_EQ(rel, c.expected);
+        EXPECT_EQ(shown_path_text(rel), c.shown);
+    }
+}
+#endif
 
 TEST(ReadSource, NormalisesLineEndsAndDropsTheByteOrderMark) {
     TempDir dir;
