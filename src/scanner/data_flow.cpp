@@ -168,8 +168,9 @@ std::int32_t index_in(pyast::NodeList list, const Node* child) {
 }
 
 bool interface_call(std::string_view name) {
-    return (in_table(TRANSLATABLE_CALL_NAMES, name) && !in_table(CONSOLE_OR_LOG_CALL_NAMES, name)) ||
-           in_table(TEXT_RENDER_CALL_NAMES, name);
+    static const WordSet interface_names{TRANSLATABLE_CALL_NAMES, TEXT_RENDER_CALL_NAMES};
+    return interface_names.contains(name) &&
+           (!in_table(CONSOLE_OR_LOG_CALL_NAMES, name) || in_table(TEXT_RENDER_CALL_NAMES, name));
 }
 bool interface_keyword(std::string_view keyword) {
     return keyword != "name" && in_table(TRANSLATABLE_KEYWORDS, keyword);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -97,6 +98,9 @@ void for_each_shared(std::size_t count, unsigned threads, F&& f) {
     }
     work();
 }
+
+// Texts may be long: the library's hash reads them a word at a time.
+std::size_t text_hash(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
 
 struct FnRef {
     std::uint32_t file;
@@ -189,7 +193,7 @@ struct ProjectFlow::Impl {
         method_tail.resize(name_count, kNone);
         for (const DataText& t : ff.data_texts) {
             const auto fresh = static_cast<std::uint32_t>(text_uses.size());
-            if (text_ids.find_or_add(t.text, short_hash(t.text), fresh) == fresh) text_uses.push_back(&ff.labels[t.label]);
+            if (text_ids.find_or_add(t.text, text_hash(t.text), fresh) == fresh) text_uses.push_back(&ff.labels[t.label]);
         }
     }
 
@@ -549,7 +553,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
                     r.rated = true;
                 } else if (lit.passed_on) {
                     const std::string_view text = findings[files[fi].first + lit.finding].text;
-                    const std::uint32_t t = text_ids.find(text, short_hash(text));
+                    const std::uint32_t t = text_ids.find(text, text_hash(text));
                     if (t != kNone) {
                         rate(fi, lit, fill_use(elsewhere, "{use} elsewhere", *text_uses[t]));
                         r.rated = true;
