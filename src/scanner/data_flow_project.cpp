@@ -7,12 +7,10 @@
 // edges and the result depends only on the discovery order of files.
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "app/i18n.hpp"
 #include "scanner/data_flow.hpp"
@@ -132,7 +130,7 @@ struct ProjectFlow::Impl {
         // of `callees` for its plain call, and -> the file of the project module it imports.
         std::vector<std::uint32_t> plain;
         std::vector<std::uint32_t> module_of_name;
-        std::deque<std::vector<FnRef>> callees;
+        std::vector<std::vector<FnRef>> callees;
         // Project name id -> its own name id, made once by whichever thread first asks.
         HashedIds<std::uint32_t> own_ids;
     };
@@ -147,13 +145,15 @@ struct ProjectFlow::Impl {
     struct Method {
         std::uint32_t file;
         std::uint32_t first_param;  // its first parameter the call passes, in the file's lists
-        std::uint32_t positional;   // how many parameters the call passes positionally
+        std::uint32_t params;       // how many parameters the call passes
+        std::uint32_t positional;   // how many of them positionally
         std::uint32_t next;         // the next method of its name
     };
     std::vector<std::uint32_t> method_head, method_tail;
     std::vector<Method> methods;
     // The parameters of the project's methods by method name id and parameter name id, each
-    // list in discovery order: where a keyword argument of a method call goes.
+    // list in discovery order: where a keyword argument of a method call goes. Made for a
+    // method name when a keyword argument of a call of that name first needs it.
     struct KeywordParam {
         std::uint32_t node;  // the parameter's symbol node
         std::uint32_t next;
@@ -166,9 +166,9 @@ struct ProjectFlow::Impl {
     HashedIds<PairKey> keyword_lists;
     std::vector<std::uint32_t> keyword_head, keyword_tail;
     std::vector<KeywordParam> keyword_params;
+    std::vector<std::uint8_t> keywords_indexed;  // by method name id
     // The first file of each module name, and of each trailing part of a module name.
-    std::unordered_map<std::string_view, std::uint32_t, ViewHash> modules;
-    std::unordered_map<std::string_view, std::uint32_t, ViewHash> suffixes;
+    HashedIds<std::string_view> modules, suffixes;
     // The texts used as data (a key, an index, a compared value), each with the first such
     // use in discovery order.
     HashedIds<std::string_view> text_ids;
@@ -184,13 +184,15 @@ struct ProjectFlow::Impl {
         symbols += ff.symbols;
         file.ids.resize(ff.names.size());
         for (std::size_t i = 0; i < ff.names.size(); ++i) file.ids[i] = name_id(ff.names[i], ff.name_hashes[i]);
-        modules.emplace(ff.module, f);
-        for (std::size_t dot = ff.module.find('.'); dot != std::string::npos; dot = ff.module.find('.', dot + 1))
-            suffixes.emplace(std::string_view(ff.module).substr(dot + 1), f);
-        for (const FunctionFacts& fn : ff.functions)
-            if (fn.class_name != kNone) add_method(file, f, fn);
+        modules.find_or_add(ff.module, short_hash(ff.module), f);
+        for (std::size_t dot = ff.module.find('.'); dot != std::string::npos; dot = ff.module.find('.', dot + 1)) {
+            const std::string_view suffix = std::string_view(ff.module).substr(dot + 1);
+            suffixes.find_or_add(suffix, short_hash(suffix), f);
+        }
         method_head.resize(name_count, kNone);
         method_tail.resize(name_count, kNone);
+        for (const FunctionFacts& fn : ff.functions)
+            if (fn.class_name != kNone) add_method(file, f, fn);
         for (const DataText& t : ff.data_texts) {
             const auto fresh = static_cast<std::uint32_t>(text_uses.size());
             if (text_ids.find_or_add(t.text, text_hash(t.text), fresh) == fresh) text_uses.push_back(&ff.labels[t.label]);
@@ -204,35 +206,43 @@ struct ProjectFlow::Impl {
     }
 
     void add_method(const File& file, std::uint32_t f, const FunctionFacts& fn) {
-        const FileFlowFacts& ff = *file.facts;
         const std::uint32_t name = file.ids[fn.name];
         const std::uint32_t offset = fn.skip_first ? 1u : 0u;
-        method_head.resize(name_count, kNone);
-        method_tail.resize(name_count, kNone);
         const auto at = static_cast<std::uint32_t>(methods.size());
-        methods.push_back(Method{f, fn.first_param + offset, fn.positional > offset ? fn.positional - offset : 0, kNone});
+        methods.push_back(Method{f, fn.first_param + offset, fn.params > offset ? fn.params - offset : 0,
+                                 fn.positional > offset ? fn.positional - offset : 0, kNone});
         if (method_head[name] == kNone) method_head[name] = at;
         else methods[method_tail[name]].next = at;
         method_tail[name] = at;
-        // A keyword goes to the first parameter of its name after the instance or class.
-        for (std::uint32_t i = offset; i < fn.params; ++i) {
-            const std::uint32_t p = fn.first_param + i;
-            bool seen = false;
-            for (std::uint32_t j = fn.first_param + offset; j < p && !seen; ++j)
-                seen = ff.param_names[j] == ff.param_names[p];
-            if (seen) continue;
-            if (ff.param_symbols[p] == kNone) continue;
-            const PairKey key{name, name_id(ff.param_names[p], ff.param_hashes[p])};
-            const auto fresh = static_cast<std::uint32_t>(keyword_head.size());
-            const std::uint32_t list = keyword_lists.find_or_add(key, key.hash(), fresh);
-            const auto entry = static_cast<std::uint32_t>(keyword_params.size());
-            keyword_params.push_back(KeywordParam{file.base + ff.param_symbols[p], kNone});
-            if (list == fresh) {
-                keyword_head.push_back(entry);
-                keyword_tail.push_back(entry);
-            } else {
-                keyword_params[keyword_tail[list]].next = entry;
-                keyword_tail[list] = entry;
+    }
+
+    // Indexes the parameters of every method named `name` by their names. A keyword goes to
+    // the first parameter of its name after the instance or class; a parameter named as no
+    // name of the project is never passed by keyword.
+    void index_keywords(std::uint32_t name) {
+        keywords_indexed[name] = 1;
+        for (std::uint32_t m = method_head[name]; m != kNone; m = methods[m].next) {
+            const Method& method = methods[m];
+            const File& file = files[method.file];
+            const FileFlowFacts& ff = *file.facts;
+            for (std::uint32_t p = method.first_param; p < method.first_param + method.params; ++p) {
+                bool seen = false;
+                for (std::uint32_t q = method.first_param; q < p && !seen; ++q) seen = ff.param_names[q] == ff.param_names[p];
+                if (seen || ff.param_symbols[p] == kNone) continue;
+                const std::uint32_t param = name_ids.find(ff.param_names[p], ff.param_hashes[p]);
+                if (param == kNone) continue;
+                const PairKey key{name, param};
+                const auto fresh = static_cast<std::uint32_t>(keyword_head.size());
+                const std::uint32_t list = keyword_lists.find_or_add(key, key.hash(), fresh);
+                const auto entry = static_cast<std::uint32_t>(keyword_params.size());
+                keyword_params.push_back(KeywordParam{file.base + ff.param_symbols[p], kNone});
+                if (list == fresh) {
+                    keyword_head.push_back(entry);
+                    keyword_tail.push_back(entry);
+                } else {
+                    keyword_params[keyword_tail[list]].next = entry;
+                    keyword_tail[list] = entry;
+                }
             }
         }
     }
@@ -347,11 +357,14 @@ struct ProjectFlow::Impl {
             target = module;
         }
         if (target.empty()) return kNone;
-        if (auto it = modules.find(target); it != modules.end()) return it->second;
-        if (auto it = suffixes.find(target); it != suffixes.end()) return it->second;
+        const std::size_t hash = short_hash(target);
+        if (const std::uint32_t g = modules.find(target, hash); g != kNone) return g;
+        if (const std::uint32_t g = suffixes.find(target, hash); g != kNone) return g;
         // The scanned folder may be the package itself.
-        for (std::size_t dot = target.find('.'); dot != std::string::npos; dot = target.find('.', dot + 1))
-            if (auto it = modules.find(std::string_view(target).substr(dot + 1)); it != modules.end()) return it->second;
+        for (std::size_t dot = target.find('.'); dot != std::string::npos; dot = target.find('.', dot + 1)) {
+            const std::string_view rest = std::string_view(target).substr(dot + 1);
+            if (const std::uint32_t g = modules.find(rest, short_hash(rest)); g != kNone) return g;
+        }
         return kNone;
     }
 
@@ -365,6 +378,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
     const std::uint32_t attrs = symbols;
     std::uint32_t nodes = symbols + name_count;
     own_ids_made = std::make_unique<std::once_flag[]>(files.size());
+    keywords_indexed.assign(name_count, 0);
 
     // First each file on its own, shared out among the threads: where each edge and each
     // literal's value goes, a hub standing as its key until the walk in discovery order below.
@@ -466,6 +480,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
                     if (p != kNone) reversed.emplace_back(there.base + p, hub);
                 }
         } else if (key.keyword != kNone) {
+            if (!keywords_indexed[key.name]) index_keywords(key.name);
             const PairKey pair{key.name, key.keyword};
             if (const std::uint32_t list = keyword_lists.find(pair, pair.hash()); list != kNone)
                 for (std::uint32_t e = keyword_head[list]; e != kNone; e = keyword_params[e].next)
