@@ -10,6 +10,7 @@
 
 #include "catalogs/catalogs.hpp"
 #include "model/project_state.hpp"
+#include "support/native.hpp"
 #include "test_support.hpp"
 
 namespace lingwell::catalogs {
@@ -30,11 +31,11 @@ class Export : public ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        // The project compile writes only into a project's output folder below HOME.
-        const char* home = std::getenv("HOME");
+        // The project compile writes only into a project's output folder below the home folder.
+        const char* home = std::getenv(lingwell_native::home_variable);
         saved_home_ = home ? std::optional<std::string>(home) : std::nullopt;
         fs::create_directories(dir_ / "home");
-        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv(lingwell_native::home_variable, (dir_ / "home").c_str(), 1);
         findings = {finding(1, "Save"), finding(2, "Grüße aus Köln"),
                     finding(3, "Path C:\\new\\table"), finding(4, "Say \"hi\"\n"),
                     finding(5, "Windows line\r\n"), finding(6, "Tab\there"),
@@ -53,8 +54,8 @@ protected:
     }
 
     void TearDown() override {
-        if (saved_home_) setenv("HOME", saved_home_->c_str(), 1);
-        else unsetenv("HOME");
+        if (saved_home_) setenv(lingwell_native::home_variable, saved_home_->c_str(), 1);
+        else unsetenv(lingwell_native::home_variable);
         ScratchDir::TearDown();
     }
 
@@ -96,7 +97,7 @@ TEST_F(Export, WritesFilesThatGnuAndPythonAccept) {
         EXPECT_EQ(check.status, 0) << check.out;
     }
     std::string pot_text = read_bytes(pot);
-    EXPECT_NE(pot_text.find("#. pkg/app.py:1 | toolbar button | keep short\nmsgid \"Save\""),
+    EXPECT_NE(pot_text.find(lingwell_native::line_ends("#. pkg/app.py:1 | toolbar button | keep short\nmsgid \"Save\"")),
               std::string::npos);
     EXPECT_EQ(pot_text.find("msgid \"\"", 1), std::string::npos) << "only the header has msgid \"\"";
     EXPECT_NE(read_bytes(pt_po).find("Language: pt_BR\\n"), std::string::npos);
@@ -145,16 +146,16 @@ TEST_F(Export, ABadLanguageCodeWritesNothing) {
 TEST_F(Export, WithoutFindingsOrLanguages) {
     export_gettext_catalogs(dir_, {}, {}, {});
     EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
-              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n");
+              lingwell_native::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "locale"), fs::directory_iterator()), 1);
 
     // Without the project's findings the entries carry no comments but keep their plural form.
     export_gettext_catalogs(dir_, languages, {"Save", "One file"}, {{"One file", "{n} files"}});
     EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
-              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-              "msgid \"Save\"\nmsgstr \"\"\n\n"
-              "#, python-brace-format\n"
-              "msgid \"One file\"\nmsgid_plural \"{n} files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n");
+              lingwell_native::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                         "msgid \"Save\"\nmsgstr \"\"\n\n"
+                                         "#, python-brace-format\n"
+                                         "msgid \"One file\"\nmsgid_plural \"{n} files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n"));
 }
 
 TEST_F(Export, ProjectCompileRewritesLanguagesOnly) {
@@ -269,11 +270,12 @@ TEST_F(Export, WhatMsgfmtRefusesIsWrittenUntranslatedAndNamed) {
 
     const fs::path locale = *state.last_output_dir / "locale";
     const std::string po = read_bytes(locale / "de" / "LC_MESSAGES" / "messages.po");
-    EXPECT_NE(po.find("msgid \"Done\\n\"\nmsgid_plural \"All done\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n"),
+    using lingwell_native::line_ends;
+    EXPECT_NE(po.find(line_ends("msgid \"Done\\n\"\nmsgid_plural \"All done\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n")),
               std::string::npos) << po;
-    EXPECT_NE(po.find("#, python-format\nmsgid \"Used: %0.02f mm\"\nmsgstr \"\"\n"), std::string::npos) << po;
-    EXPECT_NE(po.find("#, python-brace-format\nmsgid \"{n} file\\n\"\nmsgid_plural \"{n} files\\n\"\n"
-                      "msgstr[0] \"{n} Datei\\n\"\nmsgstr[1] \"{n} Dateien\\n\"\n"),
+    EXPECT_NE(po.find(line_ends("#, python-format\nmsgid \"Used: %0.02f mm\"\nmsgstr \"\"\n")), std::string::npos) << po;
+    EXPECT_NE(po.find(line_ends("#, python-brace-format\nmsgid \"{n} file\\n\"\nmsgid_plural \"{n} files\\n\"\n"
+                                "msgstr[0] \"{n} Datei\\n\"\nmsgstr[1] \"{n} Dateien\\n\"\n")),
               std::string::npos) << po;
     for (const char* code : {"de", "ru"}) {
         SCOPED_TRACE(code);
