@@ -15,6 +15,7 @@
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
 #include "scanner/tree.hpp"
+#include "scanner/word_set.hpp"
 #include "text/format.hpp"
 #include "text/regex.hpp"
 #include "text/unicode.hpp"
@@ -107,10 +108,34 @@ bool at_position(const Node& call, const Node* argument, const std::array<int, N
     return false;
 }
 
+// Whether call_use may find a use for `call`: its name is in one of the tables it asks, or its
+// callee is an attribute of something whose last name ends a module name of DATA_MODULE_NAMES
+// (or is os.environ). Most calls are neither, and are told so by two hashed look-ups.
+bool may_have_call_use(const Node& call, std::string_view name) {
+    static const std::array<std::string_view, 2> more_names = {"getattr", "print"};
+    static const WordSet names{WARNING_FILTER_CALL_NAMES, DATA_LOOKUP_CALL_NAMES, DATA_EVAL_CALL_NAMES,
+                               DATA_KEY_CALL_NAMES,       DATA_CONFIG_CALL_NAMES, DATA_COLOUR_CALL_NAMES,
+                               DATA_COMMAND_CALL_NAMES,   DATA_WRITE_CALL_NAMES,  more_names};
+    static const std::vector<std::string_view> module_ends = [] {
+        std::vector<std::string_view> out{"environ"};
+        for (std::string_view m : DATA_MODULE_NAMES) out.push_back(m.substr(m.rfind('.') + 1));
+        return out;
+    }();
+    static const WordSet last_module_parts{module_ends};
+    if (names.contains(name)) return true;
+    const Node* f = tree::node_at(call, tree::Call_func);
+    if (!f || f->kind != Kind::Attribute) return false;
+    const Node* receiver = tree::node_at(*f, tree::Attribute_value);
+    if (!receiver) return false;
+    if (receiver->kind == Kind::Name) return last_module_parts.contains(tree::name_id(*receiver));
+    return receiver->kind == Kind::Attribute && last_module_parts.contains(tree::attribute_attr(*receiver));
+}
+
 // The use of a value passed to `call`, positionally (`argument`, the first or a later one) or
 // through `keyword`.
 std::optional<std::string> call_use(const Node& call, const Node* argument, bool first_argument, std::string_view keyword) {
     const std::string_view name = call_name(call);
+    if (!may_have_call_use(call, name)) return std::nullopt;
     if (in_table(WARNING_FILTER_CALL_NAMES, name) &&
         (in_table(WARNING_FILTER_KEYWORDS, keyword) ||
          (name == "filterwarnings" && at_position(call, argument, WARNING_FILTER_PATTERN_POSITIONS))))

@@ -164,10 +164,17 @@ inline constexpr std::array<std::string_view, 5> PROGRAM_TRANSLATION_CALL_NAMES 
 inline constexpr std::array<std::string_view, 3> PROGRAM_TRANSLATION_NAME_SUFFIXES = {
     "gettext", "gettext_lazy", "gettext_noop"};
 
+// The scanner asks these tables for most names it meets, and most are in none: the length
+// and first letter rule out an entry before any comparison of the whole word.
 template <std::size_t N>
 constexpr bool in_table(const std::array<std::string_view, N>& table, std::string_view word) {
+    if (word.empty()) {
+        for (std::string_view w : table)
+            if (w.empty()) return true;
+        return false;
+    }
     for (std::string_view w : table)
-        if (w == word) return true;
+        if (w.size() == word.size() && w[0] == word[0] && w == word) return true;
     return false;
 }
 
