@@ -10,6 +10,7 @@
 #include "catalogs/catalogs.hpp"
 #include "catalogs/file_io.hpp"
 #include "model/project_state.hpp"
+#include "platform/links.hpp"
 #include "text/error.hpp"
 #include "text/format.hpp"
 
@@ -64,9 +65,8 @@ void refuse_links(const fs::path& top, const fs::path& folder) {
     for (const auto& part : rel) checked.push_back(checked.back() / part);
     checked.push_back(folder / domain_file(".po"));
     checked.push_back(folder / domain_file(".mo"));
-    std::error_code ec;
     for (const fs::path& p : checked)
-        if (fs::is_symlink(fs::symlink_status(p, ec)))
+        if (platform::is_link(p))
             throw Error(text::format_named(_("Cannot write the catalogs: {path} is a symbolic link, and writing "
                                              "through it could change files outside the output folder."),
                                            {{"path", detail::path_text(p)}}));

@@ -472,28 +472,45 @@ TEST_F(ProjectStateTest, CacheThatAppearedIsAnotherWindowsToo) {
     EXPECT_NO_THROW(by_hand.save());
 }
 
+#ifdef _WIN32
+// The harness is a Windows program here: cmd starts it, through the C runtime's own _wpopen
+// and _wsystem (the bridge stands in for them only for this machine's programs).
+std::string command_quote(const std::string& s) { return "\"" + s + "\""; }
+// cmd /c takes off one pair of quotes around the whole line.
+std::wstring cmd_line(const std::string& command) { return lingwell_wide(("\"" + command + "\"").c_str()); }
+FILE* start_command(const std::string& command) { return _wpopen(cmd_line(command).c_str(), L"r"); }
+int finish_command(FILE* f) { return _pclose(f); }
+int run_command(const std::string& command) { return _wsystem(cmd_line(command).c_str()); }
+const char* const harness_name = "lingwell-harness.exe";
+#else
+std::string command_quote(const std::string& s) { return testing_support::shell_quote(s); }
+FILE* start_command(const std::string& command) { return popen(command.c_str(), "r"); }
+int finish_command(FILE* f) { return pclose(f); }
+int run_command(const std::string& command) { return std::system(command.c_str()); }
+const char* const harness_name = "lingwell-harness";
+#endif
+
 // Two processes: the second window saves while the first holds the project loaded; the first
 // window's save is then refused, and the second's language is still in the cache.
 TEST_F(ProjectStateTest, TwoProcessesOnOneProjectLoseNothingSilently) {
-    const fs::path harness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+    const fs::path harness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / harness_name;
     ASSERT_TRUE(fs::exists(harness));
     const fs::path root = dir_ / "shared";
     sample_state(root).save();
     const fs::path go = dir_ / "go";
-    const std::string first_command = testing_support::shell_quote(harness.string()) + " cache-add-language " +
-                                      testing_support::shell_quote(root.string()) + " --folder fr French --wait-for " +
-                                      testing_support::shell_quote(go.string()) + " 2>" +
-                                      testing_support::shell_quote((dir_ / "first.err").string());
-    FILE* first = popen(first_command.c_str(), "r");
+    const std::string first_command = command_quote(harness.string()) + " cache-add-language " +
+                                      command_quote(root.string()) + " --folder fr French --wait-for " +
+                                      command_quote(go.string()) + " 2>" + command_quote((dir_ / "first.err").string());
+    FILE* first = start_command(first_command);
     ASSERT_NE(first, nullptr);
     char line[64] = {};
     ASSERT_NE(std::fgets(line, sizeof line, first), nullptr);
     EXPECT_STREQ(line, "loaded\n");
-    const std::string second_command = testing_support::shell_quote(harness.string()) + " cache-add-language " +
-                                       testing_support::shell_quote(root.string()) + " --folder es Spanish";
-    EXPECT_EQ(std::system(second_command.c_str()), 0);
+    const std::string second_command =
+        command_quote(harness.string()) + " cache-add-language " + command_quote(root.string()) + " --folder es Spanish";
+    EXPECT_EQ(run_command(second_command), 0);
     std::ofstream(go) << "";
-    const int status = pclose(first);
+    const int status = finish_command(first);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     EXPECT_NE(platform::read_file(dir_ / "first.err").find("was changed by another Lingwell window"), std::string::npos);
     ProjectState reread;
