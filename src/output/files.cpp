@@ -18,6 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -102,6 +108,40 @@ int open_source(const fs::path& src, struct stat& info, std::error_code& ec) {
     return in;
 }
 #endif
+
+// Gives the folder `dst` the modification time of the folder `src`. The C runtime behind
+// std::filesystem cannot open a folder on Windows to set its time, so there the folders are
+// opened as Windows opens them (backup semantics) and the time is copied as it is stored.
+void copy_folder_time(const fs::path& src, const fs::path& dst, std::error_code& ec) {
+#ifdef _WIN32
+    auto open = [](const fs::path& p, DWORD access) {
+        return ::CreateFileW(p.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    };
+    ec.clear();
+    const HANDLE from = open(src, FILE_READ_ATTRIBUTES);
+    if (from == INVALID_HANDLE_VALUE) {
+        ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+        return;
+    }
+    FILETIME written{};
+    const bool read = ::GetFileTime(from, nullptr, nullptr, &written) != 0;
+    if (!read) ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+    ::CloseHandle(from);
+    if (!read) return;
+    const HANDLE to = open(dst, FILE_WRITE_ATTRIBUTES);
+    if (to == INVALID_HANDLE_VALUE) {
+        ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+        return;
+    }
+    if (::SetFileTime(to, nullptr, nullptr, &written) == 0)
+        ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+    ::CloseHandle(to);
+#else
+    const auto time = fs::last_write_time(src, ec);
+    if (!ec) fs::last_write_time(dst, time, ec);
+#endif
+}
 
 // Copies one regular file with its modification time to the new path `dst` (inside a folder
 // that is itself new, so nothing else can see it half-written). On Linux the new file is opened
@@ -353,8 +393,7 @@ void copy_tree(const fs::path& from, const fs::path& to) {
         }
     }
     for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
-        auto time = fs::last_write_time(f->first, ec);
-        if (!ec) fs::last_write_time(f->second, time, ec);
+        copy_folder_time(f->first, f->second, ec);
         if (ec) fail("Could not copy the time of", f->first, ec);
     }
 }

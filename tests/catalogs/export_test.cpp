@@ -10,7 +10,8 @@
 
 #include "catalogs/catalogs.hpp"
 #include "model/project_state.hpp"
-#include "support/native.hpp"
+#include "support/home_folder.hpp"
+#include "support/platform_text.hpp"
 #include "test_support.hpp"
 
 namespace lingwell::catalogs {
@@ -32,10 +33,10 @@ protected:
     void SetUp() override {
         ScratchDir::SetUp();
         // The project compile writes only into a project's output folder below the home folder.
-        const char* home = std::getenv(lingwell_native::home_variable);
+        const char* home = std::getenv(home_folder::variable);
         saved_home_ = home ? std::optional<std::string>(home) : std::nullopt;
         fs::create_directories(dir_ / "home");
-        setenv(lingwell_native::home_variable, (dir_ / "home").c_str(), 1);
+        setenv(home_folder::variable, (dir_ / "home").c_str(), 1);
         findings = {finding(1, "Save"), finding(2, "Grüße aus Köln"),
                     finding(3, "Path C:\\new\\table"), finding(4, "Say \"hi\"\n"),
                     finding(5, "Windows line\r\n"), finding(6, "Tab\there"),
@@ -54,8 +55,8 @@ protected:
     }
 
     void TearDown() override {
-        if (saved_home_) setenv(lingwell_native::home_variable, saved_home_->c_str(), 1);
-        else unsetenv(lingwell_native::home_variable);
+        if (saved_home_) setenv(home_folder::variable, saved_home_->c_str(), 1);
+        else unsetenv(home_folder::variable);
         ScratchDir::TearDown();
     }
 
@@ -97,7 +98,7 @@ TEST_F(Export, WritesFilesThatGnuAndPythonAccept) {
         EXPECT_EQ(check.status, 0) << check.out;
     }
     std::string pot_text = read_bytes(pot);
-    EXPECT_NE(pot_text.find(lingwell_native::line_ends("#. pkg/app.py:1 | toolbar button | keep short\nmsgid \"Save\"")),
+    EXPECT_NE(pot_text.find(platform_text::line_ends("#. pkg/app.py:1 | toolbar button | keep short\nmsgid \"Save\"")),
               std::string::npos);
     EXPECT_EQ(pot_text.find("msgid \"\"", 1), std::string::npos) << "only the header has msgid \"\"";
     EXPECT_NE(read_bytes(pt_po).find("Language: pt_BR\\n"), std::string::npos);
@@ -146,13 +147,13 @@ TEST_F(Export, ABadLanguageCodeWritesNothing) {
 TEST_F(Export, WithoutFindingsOrLanguages) {
     export_gettext_catalogs(dir_, {}, {}, {});
     EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
-              lingwell_native::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"));
+              platform_text::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "locale"), fs::directory_iterator()), 1);
 
     // Without the project's findings the entries carry no comments but keep their plural form.
     export_gettext_catalogs(dir_, languages, {"Save", "One file"}, {{"One file", "{n} files"}});
     EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
-              lingwell_native::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+              platform_text::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
                                          "msgid \"Save\"\nmsgstr \"\"\n\n"
                                          "#, python-brace-format\n"
                                          "msgid \"One file\"\nmsgid_plural \"{n} files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n"));
@@ -283,7 +284,7 @@ TEST_F(Export, WhatMsgfmtRefusesIsWrittenUntranslatedAndNamed) {
 
     const fs::path locale = *state.last_output_dir / "locale";
     const std::string po = read_bytes(locale / "de" / "LC_MESSAGES" / "messages.po");
-    using lingwell_native::line_ends;
+    using platform_text::line_ends;
     EXPECT_NE(po.find(line_ends("msgid \"Done\\n\"\nmsgid_plural \"All done\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n")),
               std::string::npos) << po;
     EXPECT_NE(po.find(line_ends("#, python-format\nmsgid \"Used: %0.02f mm\"\nmsgstr \"\"\n")), std::string::npos) << po;

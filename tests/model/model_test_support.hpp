@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/native.hpp"
+#include "support/home_folder.hpp"
+#include "support/platform_text.hpp"
 #include "support/posix.hpp"
 
 namespace lingwell::testing_support {
@@ -41,7 +42,7 @@ inline std::string python_rewrite(const fs::path& path, bool ensure_ascii) {
     char buf[65536];
     while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
     if (pclose(p) != 0) ADD_FAILURE() << "python3 failed on " << path;
-    return lingwell_native::line_ends(out);
+    return platform_text::line_ends(out);
 }
 
 // Points APPDATA and the home folder (HOME; USERPROFILE on Windows) at a fresh scratch folder
@@ -51,13 +52,13 @@ protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "lingwell-model-XXXXXX").string();
         dir_ = mkdtemp(tmpl.data());
-        for (const char* name : {"APPDATA", lingwell_native::home_variable}) {
+        for (const char* name : {"APPDATA", home_folder::variable}) {
             const char* v = std::getenv(name);
             saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
         }
         fs::create_directories(dir_ / "home");
         setenv("APPDATA", (dir_ / "appdata").c_str(), 1);
-        setenv(lingwell_native::home_variable, (dir_ / "home").c_str(), 1);
+        setenv(home_folder::variable, (dir_ / "home").c_str(), 1);
     }
     void TearDown() override {
         for (auto& [name, value] : saved_) {

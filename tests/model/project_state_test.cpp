@@ -16,7 +16,7 @@
 #include "model_test_support.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
-#include "support/native.hpp"
+#include "support/platform_text.hpp"
 #include "text/json.hpp"
 
 namespace lingwell {
@@ -245,7 +245,7 @@ TEST_F(ProjectStateTest, CacheIsWhatPythonWritesAndRoundTrips) {
     EXPECT_EQ(e, testing_support::have_python() ? testing_support::python_rewrite(*empty.project_path(), false) : e);
     EXPECT_NE(e.find("\"files\": {},"), std::string::npos);
     EXPECT_NE(e.find("\"findings\": [],"), std::string::npos);
-    EXPECT_NE(e.find(lingwell_native::line_ends("\"last_output_dir\": null\n}")), std::string::npos);
+    EXPECT_NE(e.find(platform_text::line_ends("\"last_output_dir\": null\n}")), std::string::npos);
 }
 
 TEST_F(ProjectStateTest, LoneSurrogatesSurviveTheCache) {

@@ -12,13 +12,13 @@
 #include "model/settings.hpp"
 #include "model_test_support.hpp"
 #include "platform/atomic_file.hpp"
-#include "support/native.hpp"
+#include "support/platform_text.hpp"
 
 namespace lingwell {
 namespace {
 
 namespace fs = std::filesystem;
-using lingwell_native::line_ends;
+using platform_text::line_ends;
 using testing_support::ScratchHome;
 
 class MemoryStore : public platform::CredentialStore {

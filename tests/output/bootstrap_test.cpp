@@ -163,7 +163,9 @@ TEST(GettextBootstrap, EveryCombinationOfProvidedPieces) {
     };
     std::string python = lingwell::testing::python_for_checks();
     lingwell::testing::TempDir dir;
-    std::string script = "import runpy, sys\nsys.argv = ['m']\nbad = []\n";
+    // The folder comes as an argument, never pasted into the source: a Windows path is no
+    // Python literal, and the bridge to this machine's CPython translates arguments only.
+    std::string script = "import os, runpy, sys\nfolder = sys.argv[1]\nsys.argv = ['m']\nbad = []\n";
     int count = 0;
     for (unsigned mask = 0; mask < 256; ++mask) {
         for (bool plural : {false, true}) {
@@ -187,7 +189,7 @@ TEST(GettextBootstrap, EveryCombinationOfProvidedPieces) {
             ASSERT_EQ(block, expected_block(names));
             std::string file = "m" + std::to_string(count++) + ".py";
             lingwell::testing::write_file(dir.path() / file, insert_gettext_bootstrap(module, block));
-            script += "try:\n g = runpy.run_path(" + lingwell::testing::quoted(dir.path() / file) + ")\n"
+            script += "try:\n g = runpy.run_path(os.path.join(folder, '" + file + "'))\n"
                       " assert g['_']('Hi') == 'Hi'\n";
             if (plural) script += " assert g['_n']('a', 'b', 2) == 'b'\n";
             script += "except Exception as e:\n bad.append('" + file + " ' + repr(e))\n";
@@ -196,7 +198,8 @@ TEST(GettextBootstrap, EveryCombinationOfProvidedPieces) {
     if (python.empty()) GTEST_SKIP() << "no CPython to run the generated modules";
     script += "print('\\n'.join(bad))\nsys.exit(1 if bad else 0)\n";
     lingwell::testing::write_file(dir.path() / "run_all.py", script);
-    auto r = lingwell::testing::run(python + " " + lingwell::testing::quoted(dir.path() / "run_all.py") + " 2>&1");
+    auto r = lingwell::testing::run(python + " " + lingwell::testing::quoted(dir.path() / "run_all.py") + " " +
+                                    lingwell::testing::quoted(dir.path()) + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
 }
 

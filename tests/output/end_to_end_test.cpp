@@ -3,6 +3,7 @@
 // backed up and restored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "output/files.hpp"
 #include "output/output.hpp"
 #include "scanner/scanner.hpp"
+#include "support/platform_text.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -20,6 +22,8 @@ using lingwell::testing::quoted;
 using lingwell::testing::read_file;
 using lingwell::testing::run;
 using lingwell::testing::write_file;
+using platform_text::line_ends;
+using platform_text::separators;
 
 namespace {
 
@@ -73,8 +77,8 @@ protected:
 TEST_F(EndToEnd, ScanFindsTheFixtureTexts) {
     std::vector<std::string> keys;
     for (const auto& [rel, text] : state.files) keys.push_back(rel);
-    EXPECT_EQ(keys, (std::vector<std::string>{"app.py", "pkg/__init__.py", "pkg/greetings.py",
-                                              "pkg/sub/__init__.py", "pkg/sub/deep.py"}));
+    EXPECT_EQ(keys, platform_text::relative_paths(
+                        {"app.py", "pkg/__init__.py", "pkg/greetings.py", "pkg/sub/__init__.py", "pkg/sub/deep.py"}));
     for (const char* text : {"Welcome to the greeting tool", "Hello {name}, nice to see you",
                              "Goodbye and see you soon"}) {
         SCOPED_TRACE(text);
@@ -103,9 +107,9 @@ TEST_F(EndToEnd, GeneratedProgramCompilesAndRunsInGerman) {
 
     // The shebang and coding lines, the docstring and the future import keep their places.
     std::string app = read_file(out / "app.py");
-    EXPECT_EQ(app.rfind("#!/usr/bin/env python3\n# -*- coding: utf-8 -*-\n\"\"\"Greets the user and reports what was "
-                        "copied.\"\"\"\nfrom __future__ import annotations\n" +
-                            std::string(output::BOOTSTRAP_BEGIN_MARKER) + "\n",
+    EXPECT_EQ(app.rfind(line_ends("#!/usr/bin/env python3\n# -*- coding: utf-8 -*-\n\"\"\"Greets the user and reports "
+                                  "what was copied.\"\"\"\nfrom __future__ import annotations\n" +
+                                  std::string(output::BOOTSTRAP_BEGIN_MARKER) + "\n"),
                         0),
               0u)
         << app;
@@ -139,12 +143,26 @@ TEST_F(EndToEnd, PatchTurnsTheSourcesIntoTheGeneratedTree) {
     if (!lingwell::testing::have_program("patch")) GTEST_SKIP() << "patch is not installed";
     lingwell::testing::TempDir tmp;
     for (const auto& [rel, text] : state.files) write_file(tmp.path() / "src" / rel, text);
-    write_file(tmp.path() / "all.diff", output::build_full_diff(state));
+    std::string diff = output::build_full_diff(state);
+    if (platform_text::kWindows) {
+        // The names carry the platform's separators, which GNU patch on Windows reads as such;
+        // the Linux patch this build reaches through the host bridge is given them with "/".
+        ASSERT_NE(diff.find("\n--- original/pkg\\greetings.py\n+++ generated/pkg\\greetings.py\n"), std::string::npos)
+            << diff;
+        std::size_t at = 0;
+        for (std::size_t end; at < diff.size(); at = end + 1) {
+            end = std::min(diff.find('\n', at), diff.size());
+            const auto line = diff.begin() + static_cast<std::ptrdiff_t>(at);
+            if (diff.compare(at, 13, "--- original/") == 0 || diff.compare(at, 14, "+++ generated/") == 0)
+                std::replace(line, line + static_cast<std::ptrdiff_t>(end - at), '\\', '/');
+        }
+    }
+    write_file(tmp.path() / "all.diff", diff);
     auto patched = run("cd " + quoted(tmp.path() / "src") + " && patch -p1 --batch --no-backup-if-mismatch < ../all.diff 2>&1");
     ASSERT_EQ(patched.status, 0) << patched.output;
     auto generated = output::build_generated_files(state);
     std::map<std::string, std::string> expected;
-    for (const auto& [rel, text] : generated) expected[rel] = text;
+    for (const auto& [rel, text] : generated) expected[fs::path(rel).generic_string()] = text;
     EXPECT_EQ(tree_files(tmp.path() / "src"), expected);
 }
 
@@ -216,7 +234,7 @@ TEST_F(EndToEnd, EveryCatalogPassesMsgfmtCheck) {
         auto check = run("msgfmt --check -o /dev/null " + quoted(out / "locale" / po) + " 2>&1");
         EXPECT_EQ(check.status, 0) << check.output;
     }
-    EXPECT_NE(read_file(out / "locale" / "messages.pot").find("#, python-format\nmsgid \"Used: %0.02f mm\""),
+    EXPECT_NE(read_file(out / "locale" / "messages.pot").find(line_ends("#, python-format\nmsgid \"Used: %0.02f mm\"")),
               std::string::npos);
 }
 

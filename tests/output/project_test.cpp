@@ -11,6 +11,7 @@
 #include "model/project_state.hpp"
 #include "output/files.hpp"
 #include "output/output.hpp"
+#include "support/platform_text.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -18,8 +19,13 @@ using namespace lingwell;
 using namespace lingwell::output;
 using lingwell::testing::read_file;
 using lingwell::testing::write_file;
+using platform_text::line_ends;
+using platform_text::separators;
 
 namespace {
+
+// The fixture's module in a sub-folder, named as the scan names it on this platform.
+const std::string kUi = separators("pkg/ui.py");
 
 struct Entry {
     std::string content;
@@ -47,10 +53,10 @@ protected:
         state.root_path = root;
         state.single_file_mode = false;
         state.files.insert_or_assign("app.py", "print('Hello')\n");
-        state.files.insert_or_assign("pkg/ui.py", "title = 'Settings'\nother = 1\n");
+        state.files.insert_or_assign(kUi, "title = 'Settings'\nother = 1\n");
         state.files.insert_or_assign("plain.py", "x = 1\n");
         state.findings.push_back(StringFinding{1, "app.py", "Hello", 1, 6, 1, 13, "_(\"Hello\")"});
-        state.findings.push_back(StringFinding{2, "pkg/ui.py", "Settings", 1, 8, 1, 18, "_(\"Settings\")"});
+        state.findings.push_back(StringFinding{2, kUi, "Settings", 1, 8, 1, 18, "_(\"Settings\")"});
         state.findings.push_back(StringFinding{3, "gone.py", "Lost", 1, 0, 1, 6, "_(\"Lost\")"});
         state.languages.insert_or_assign("de", Language{"de", "German", {{"Hello", "Hallo"}}});
 #ifdef LINGWELL_TEST_SEAMS
@@ -80,9 +86,9 @@ TEST_F(GeneratedProject, GeneratedFilesFollowTheStateFiles) {
     auto generated = build_generated_files(state);
     std::vector<std::string> keys;
     for (const auto& [rel, text] : generated) keys.push_back(rel);
-    EXPECT_EQ(keys, (std::vector<std::string>{"app.py", "pkg/ui.py", "plain.py"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"app.py", kUi, "plain.py"}));
     EXPECT_NE(generated.at("app.py").find("print(_(\"Hello\"))\n"), std::string::npos);
-    EXPECT_NE(generated.at("pkg/ui.py").find("os.path.dirname(__file__), '..', 'locale')"), std::string::npos);
+    EXPECT_NE(generated.at(kUi).find("os.path.dirname(__file__), '..', 'locale')"), std::string::npos);
     EXPECT_EQ(generated.at("plain.py"), "x = 1\n");
 }
 
@@ -92,7 +98,7 @@ TEST_F(GeneratedProject, AllFindingsDisabledStillWritesEverything) {
     fs::path out = write_generated_project(state);
     EXPECT_EQ(out, state.output_dir());
     EXPECT_EQ(out, home.dir.path() / "home" / "Documents" / "lingwell" / "tool" / ("tool-" + state.root_hash()));
-    for (const auto& [rel, text] : state.files) EXPECT_EQ(read_file(out / rel), text) << rel;
+    for (const auto& [rel, text] : state.files) EXPECT_EQ(read_file(out / rel), line_ends(text)) << rel;
     EXPECT_TRUE(fs::exists(out / "locale" / "messages.pot"));
     EXPECT_TRUE(fs::exists(out / "locale" / "de" / "LC_MESSAGES" / "messages.po"));
     EXPECT_TRUE(fs::exists(out / "locale" / "de" / "LC_MESSAGES" / "messages.mo"));
@@ -105,8 +111,8 @@ TEST_F(GeneratedProject, AllFindingsDisabledStillWritesEverything) {
 TEST_F(GeneratedProject, DiffListsOnlyChangedSources) {
     std::string diff = build_full_diff(state);
     EXPECT_EQ(diff.rfind("--- original/app.py\n+++ generated/app.py\n@@ -1 +1,", 0), 0u) << diff;
-    EXPECT_NE(diff.find("\n--- original/pkg/ui.py\n+++ generated/pkg/ui.py\n"), std::string::npos);
-    EXPECT_NE(diff.find("\n\n--- original/pkg/ui.py"), std::string::npos);  // a blank line between files
+    EXPECT_NE(diff.find("\n--- original/" + kUi + "\n+++ generated/" + kUi + "\n"), std::string::npos) << diff;
+    EXPECT_NE(diff.find("\n\n--- original/" + kUi), std::string::npos);  // a blank line between files
     EXPECT_EQ(diff.find("plain.py"), std::string::npos);
     EXPECT_EQ(diff.find("gone.py"), std::string::npos);
 }
@@ -127,7 +133,7 @@ TEST_F(GeneratedProject, EachWriteBacksUpThePreviousOutput) {
     EXPECT_EQ(snapshot(backups()[0]), first);  // contents and modification times
     // The output is a copy of the project: a module gone from both is gone, kept in the backup.
     EXPECT_FALSE(fs::exists(out / "plain.py"));
-    EXPECT_EQ(read_file(backups()[0] / "plain.py"), "x = 1\n");
+    EXPECT_EQ(read_file(backups()[0] / "plain.py"), line_ends("x = 1\n"));
 
     // A third write in the same second cannot make its backup and writes nothing.
     Snapshot second = snapshot(out);
@@ -252,12 +258,12 @@ TEST_F(GeneratedProject, UnsplicableFindingStopsTheWrite) {
     fs::path out = write_generated_project(state);
     Snapshot before = snapshot(out);
     now += 1;
-    state.findings.push_back(StringFinding{9, "pkg/ui.py", "x", 1, 10, 1, 12, "_(\"x\")"});
+    state.findings.push_back(StringFinding{9, kUi, "x", 1, 10, 1, 12, "_(\"x\")"});
     try {
         write_generated_project(state);
         ADD_FAILURE() << "no failure";
     } catch (const SpanError& e) {
-        EXPECT_EQ(e.file_path(), "pkg/ui.py");
+        EXPECT_EQ(e.file_path(), kUi);
         EXPECT_EQ(e.finding_ids(), (std::vector<std::int64_t>{2, 9}));
     }
     EXPECT_EQ(snapshot(out), before);

@@ -68,10 +68,14 @@ private:
     std::optional<std::string> old_;
 };
 
-// HOME (Documents below it) and APPDATA inside one temporary folder.
+// HOME (Documents below it) and APPDATA inside one temporary folder; on Windows the home
+// folder is USERPROFILE.
 struct PrivateHome {
     TempDir dir;
     ScopedEnv home{"HOME", (dir.path() / "home").string()};
+#ifdef _WIN32
+    ScopedEnv profile{"USERPROFILE", (dir.path() / "home").string()};
+#endif
     ScopedEnv appdata{"APPDATA", (dir.path() / "appdata").string()};
     PrivateHome() { fs::create_directories(dir.path() / "home" / "Documents"); }
 };

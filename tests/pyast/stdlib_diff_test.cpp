@@ -52,6 +52,16 @@ std::string find_modern_python() {
     return {};
 }
 
+// A path for the shell of the machine whose CPython runs (on Windows the host's, through the
+// host bridge, which turns a quoted Windows path into the host path it stands for).
+std::string shell_path(const fs::path& p) { return "'" + p.generic_string() + "'"; }
+
+// `names` one a line, as the reference reads its --list (no CR on Windows either).
+void write_list(const fs::path& list, const std::vector<std::string>& names) {
+    std::ofstream out(list, std::ios::binary);
+    for (const auto& n : names) out << n << '\n';
+}
+
 bool valid_utf8(const std::string& s) {
     std::int32_t i = 0;
     const auto n = static_cast<std::int32_t>(s.size());
@@ -75,22 +85,23 @@ TEST(StdlibDifferential, AgreesWithCPython38OnEveryFile) {
     const fs::path lib = fs::path(prefix.substr(0, prefix.find('\n'))) / "lib" / "python3.8";
     ASSERT_TRUE(fs::is_directory(lib)) << lib;
 
+    // The files are named relative to the library, with "/", and the reference runs there: the
+    // same names on both sides, whichever system this test runs on.
     std::vector<std::string> files;
     for (auto it = fs::recursive_directory_iterator(lib, fs::directory_options::skip_permission_denied);
          it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_regular_file() && it->path().extension() == ".py") files.push_back(it->path().string());
+        if (it->is_regular_file() && it->path().extension() == ".py")
+            files.push_back(it->path().lexically_relative(lib).generic_string());
     }
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 1000u);
 
     const fs::path list = fs::temp_directory_path() / ("pyast_stdlib_" + std::to_string(getpid()) + ".txt");
-    {
-        std::ofstream out(list);
-        for (const auto& f : files) out << f << '\n';
-    }
+    write_list(list, files);
     const unsigned jobs = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
-    const std::string cmd = modern + " " LINGWELL_SOURCE_DIR "/tests/tools/ast_dump.py --reference " + py38 +
-                            " --jobs " + std::to_string(jobs) + " --list " + list.string();
+    const std::string cmd = "cd " + shell_path(lib) + " && " + modern + " " LINGWELL_SOURCE_DIR
+                            "/tests/tools/ast_dump.py --reference " + py38 + " --jobs " + std::to_string(jobs) +
+                            " --list " + shell_path(list);
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
 
@@ -103,7 +114,7 @@ TEST(StdlibDifferential, AgreesWithCPython38OnEveryFile) {
         const std::string path = l.substr(0, tab);
         const std::string expected = l.substr(tab + 1);
         ++total;
-        std::string text = testing::read_file(path);
+        std::string text = testing::read_file((lib / path).string());
         std::string actual;
         if (!valid_utf8(text)) actual = "skip: not UTF-8";
         else actual = testing::describe_checked(text);
@@ -115,7 +126,7 @@ TEST(StdlibDifferential, AgreesWithCPython38OnEveryFile) {
         else ++rejected;
         if (same) {
             ++agreed;
-        } else if (kKnownDifferences.count(fs::relative(path, lib).string())) {
+        } else if (kKnownDifferences.count(path)) {
             ++known;
         } else if (first_failure.empty()) {
             first_failure = path + "\n" +
@@ -156,19 +167,18 @@ TEST(StdlibDifferential, MutatedSnippetsAgreeWithCPython38) {
     fs::remove_all(dir);
     constexpr int kCount = 6000;
     run(modern + " " LINGWELL_SOURCE_DIR "/tests/pyast/fixtures/mutations.py 20261221 " +
-        std::to_string(kCount) + " " + lib.string() + " " + dir.string());
+        std::to_string(kCount) + " " + shell_path(lib) + " " + shell_path(dir));
+    // Named by their file names, the reference running in their folder (as above).
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().string());
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().generic_string());
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files.size(), static_cast<std::size_t>(kCount));
     const fs::path list = dir / "list.txt";
-    {
-        std::ofstream out(list);
-        for (const auto& f : files) out << f << '\n';
-    }
+    write_list(list, files);
     const unsigned jobs = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
-    const std::string out = run(modern + " " LINGWELL_SOURCE_DIR "/tests/tools/ast_dump.py --reference " + py38 +
-                                " --jobs " + std::to_string(jobs) + " --list " + list.string());
+    const std::string out = run("cd " + shell_path(dir) + " && " + modern + " " LINGWELL_SOURCE_DIR
+                                "/tests/tools/ast_dump.py --reference " + py38 + " --jobs " + std::to_string(jobs) +
+                                " --list " + shell_path(list));
     std::istringstream lines(out);
     std::string line;
     std::size_t total = 0, agreed = 0;
@@ -178,7 +188,7 @@ TEST(StdlibDifferential, MutatedSnippetsAgreeWithCPython38) {
         const auto tab = line.find('\t');
         const std::string path = line.substr(0, tab);
         const std::string expected = line.substr(tab + 1);
-        const std::string actual = testing::describe_checked(testing::read_file(path));
+        const std::string actual = testing::describe_checked(testing::read_file((dir / path).string()));
         const std::string ec = testing::result_class(expected);
         ++total;
         ++classes[ec];
@@ -186,7 +196,7 @@ TEST(StdlibDifferential, MutatedSnippetsAgreeWithCPython38) {
         if (ec == testing::result_class(actual) && (ec != "tree" || fstring || expected == actual)) {
             ++agreed;
         } else if (first_failure.empty()) {
-            first_failure = path + "\n" + testing::read_file(path) + "\n" +
+            first_failure = path + "\n" + testing::read_file((dir / path).string()) + "\n" +
                             testing::first_difference(expected, actual);
         }
     }

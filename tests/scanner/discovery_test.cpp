@@ -1,7 +1,14 @@
 // File discovery, relative paths and reading sources, with the POSIX and the Windows rules.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cstdlib>
+
 #include "scanner/scanner.hpp"
+#include "support/platform_text.hpp"
 #include "test_support.hpp"
 
 namespace lingwell::scanner {
@@ -16,6 +23,25 @@ std::vector<std::string> relative_names(const std::vector<fs::path>& paths, cons
     return out;
 }
 
+// Makes a symbolic link at `link`; false where this system cannot. Windows makes them without
+// privileges in developer mode only. Wine's CreateSymbolicLinkW reports success and makes
+// nothing, so the link is looked for, and else made by the host (through the host bridge),
+// which Wine shows as the reparse point a Windows link is.
+bool make_link(const fs::path& target, const fs::path& link, bool folder) {
+#ifndef _WIN32
+    if (folder) fs::create_directory_symlink(target, link);
+    else fs::create_symlink(target, link);
+    return true;
+#else
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) &&
+        ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    return std::system(("ln -s " + quoted(target) + " " + quoted(link)).c_str()) == 0;
+#endif
+}
+
 TEST(Discovery, SortsComponentWiseAndLeavesOutSkipFolders) {
     TempDir dir;
     for (const char* f : {"sub.py", "a_b.py", "a.py", "sub/y.py", "b/x.py", "B.py", "notes.txt", ".hidden.py",
@@ -23,16 +49,21 @@ TEST(Discovery, SortsComponentWiseAndLeavesOutSkipFolders) {
                           "LingwellOutput/o.py", "LingwellBackups/b.py", "dist/d.py", ".git/hook.py", "pkg/build.py",
                           "deep/er/est/z.py", "upper.PY"})
         dir.write(f, "x = 1\n");
-    const std::vector<std::string> expected = {".hidden.py", "B.py",      "Build/kept.py", "a.py",   "a_b.py",
-                                               "b/x.py",     "deep/er/est/z.py", "pkg/build.py", "sub/y.py", "sub.py"};
+    std::vector<std::string> expected = {".hidden.py", "B.py",      "Build/kept.py", "a.py",   "a_b.py",
+                                         "b/x.py",     "deep/er/est/z.py", "pkg/build.py", "sub/y.py", "sub.py"};
+    // A file system without case puts Build/kept.py into the folder build, which is left out.
+    if (platform_text::kWindows) std::erase(expected, "Build/kept.py");
     EXPECT_EQ(relative_names(iter_python_files(dir.path(), false, PathRules{false}), dir.path()), expected);
 }
 
 TEST(Discovery, WindowsRulesIgnoreCaseInNameAndSort) {
     TempDir dir;
     for (const char* f : {"b.py", "A.PY", "C.Py", "a/x.py", "Build/y.py", "build/z.py"}) dir.write(f, "");
-    // SKIP_DIRS stays case-sensitive under both rules.
-    const std::vector<std::string> expected = {"a/x.py", "A.PY", "b.py", "Build/y.py", "C.Py"};
+    // SKIP_DIRS stays case-sensitive under both rules. A file system without case puts both
+    // files into the folder made first, Build, which is no skip folder.
+    const std::vector<std::string> expected =
+        platform_text::kWindows ? std::vector<std::string>{"a/x.py", "A.PY", "b.py", "Build/y.py", "Build/z.py", "C.Py"}
+                                : std::vector<std::string>{"a/x.py", "A.PY", "b.py", "Build/y.py", "C.Py"};
     EXPECT_EQ(relative_names(iter_python_files(dir.path(), false, PathRules{true}), dir.path()), expected);
 }
 
@@ -49,9 +80,10 @@ TEST(Discovery, RegularFilesOnlyAndLinkedFoldersNotEntered) {
     dir.write("folder.py/inner.py", "");
     dir.write("outside/linked.py", "");
     dir.write("proj/real.py", "");
-    fs::create_directory_symlink(dir.path() / "outside", dir.path() / "proj" / "link");
-    fs::create_symlink(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py");
-    fs::create_symlink(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py");
+    if (!make_link(dir.path() / "outside", dir.path() / "proj" / "link", true))
+        GTEST_SKIP() << "this system makes no symbolic links";
+    ASSERT_TRUE(make_link(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py", false));
+    ASSERT_TRUE(make_link(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py", false));
     fs::rename(dir.path() / "folder.py", dir.path() / "proj" / "folder.py");
     const fs::path root = dir.path() / "proj";
     const std::vector<std::string> expected = {"file_link.py", "folder.py/inner.py", "real.py"};

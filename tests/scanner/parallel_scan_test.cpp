@@ -3,6 +3,10 @@
 // the tree.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -49,7 +53,8 @@ std::optional<fs::path> cpython_stdlib() {
     return std::nullopt;
 }
 
-// Links to every file of `root` that a scan can read, so a scan of the mirror runs to its end.
+// Links to every file of `root` that a scan can read, so a scan of the mirror runs to its end
+// (copies on Windows, whose std::filesystem makes no links).
 void mirror_readable_files(const fs::path& root, const fs::path& mirror) {
     for (const fs::path& path : iter_python_files(root, false)) {
         try {
@@ -59,7 +64,11 @@ void mirror_readable_files(const fs::path& root, const fs::path& mirror) {
         }
         const fs::path link = mirror / path.lexically_relative(root);
         fs::create_directories(link.parent_path());
+#ifdef _WIN32
+        fs::copy_file(path, link);
+#else
         fs::create_symlink(path, link);
+#endif
     }
 }
 
@@ -95,10 +104,26 @@ TEST(ParallelScan, EveryThreadCountGivesTheSameCache) {
 TEST(ParallelScan, FirstFailureInDiscoveryOrderWins) {
     TempDir dir;
     for (int i = 0; i < 40; ++i) dir.write("f" + std::to_string(100 + i) + ".py", "print('Some text here')\n");
-    // Files that cannot be read at all (the kernel refuses to read this one, even to root);
-    // the undecodable and NUL-byte files before them are only left out.
+    // Files that cannot be read at all (the kernel refuses to read this one, even to root; on
+    // Windows a file another handle holds without sharing); the undecodable and NUL-byte files
+    // before them are only left out.
+#ifdef _WIN32
+    struct Held {
+        std::vector<HANDLE> handles;
+        ~Held() {
+            for (HANDLE h : handles) ::CloseHandle(h);
+        }
+    } held;
+    for (const char* name : {"f120_bad.py", "f130_bad.py"}) {
+        const HANDLE h = ::CreateFileW(dir.write(name, "print('Held')\n").c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        held.handles.push_back(h);
+    }
+#else
     fs::create_symlink("/proc/self/mem", dir.path() / "f120_bad.py");
     fs::create_symlink("/proc/self/mem", dir.path() / "f130_bad.py");
+#endif
     dir.write("f105_latin1.py", "print('ok')\n\xFF\n");
     dir.write("f110_nul.py", std::string_view("print('Never seen')\n\0\n", 23));
     for (unsigned threads : kThreadCounts) {

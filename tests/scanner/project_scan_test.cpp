@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "scanner/scanner.hpp"
+#include "support/platform_text.hpp"
 #include "test_support.hpp"
 
 namespace lingwell::scanner {
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::texts_of;
 using Texts = std::vector<std::string>;
+using platform_text::relative_paths;
+using platform_text::separators;
 
 std::vector<std::string> keys(const ProjectScanResult& r) {
     std::vector<std::string> out;
@@ -42,13 +45,13 @@ TEST(ProjectScan, SyntaxErrorsSkipAFileAndIdsRunAcrossFiles) {
     dir.write("folder.py/g.py", "print('Six here')\n");
     dir.write("indent.py", "def f():\nreturn 1\n");
     const ProjectScanResult r = scan_project(dir.path(), false);
-    EXPECT_EQ(keys(r), (Texts{"c_first.py", "d_bom.py", "e_quiet.py", "folder.py/g.py", "pkg/f_sub.py"}));
+    EXPECT_EQ(keys(r), relative_paths({"c_first.py", "d_bom.py", "e_quiet.py", "folder.py/g.py", "pkg/f_sub.py"}));
     EXPECT_EQ(texts_of(r.findings), (Texts{"One here", "Two here", "Three here", "Four here", "Six here", "Five here"}));
     for (std::size_t i = 0; i < r.findings.size(); ++i) EXPECT_EQ(r.findings[i].id, static_cast<std::int64_t>(i + 1));
     EXPECT_EQ(r.findings[3].file_path, "d_bom.py");
     EXPECT_EQ(r.findings[3].col, 6);  // the byte-order mark is not part of the text
     EXPECT_EQ(*r.files.find("d_bom.py"), "print('Four here')\n");
-    EXPECT_EQ(r.findings[5].file_path, "pkg/f_sub.py");
+    EXPECT_EQ(r.findings[5].file_path, separators("pkg/f_sub.py"));
 }
 
 // A folder scan leaves out each file that cannot be read as Python text and names it with its
@@ -67,11 +70,14 @@ TEST(ProjectScan, FilesThatAreNoTextAreSkippedAndNamed) {
          "not valid UTF-8 (byte 0xf0 at position 24); convert it to UTF-8 to scan it"},
         {"latin1.py", "print('ok')\n\xFF\n", "latin1.py",
          "not valid UTF-8 (byte 0xff at position 12); convert it to UTF-8 to scan it"},
-        {"nul.py", std::string_view("x = 1\0\n", 7), "nul.py", "it holds a NUL byte, so it is no Python source text"},
+        {"nul_byte.py", std::string_view("x = 1\0\n", 7), "nul_byte.py",
+         "it holds a NUL byte, so it is no Python source text"},
+#ifndef _WIN32  // Windows names are UTF-16, so no name holds bytes that are not UTF-8
         {"caf\xe9.py", "print('Never seen')\n", "caf\\xe9.py",
          "its name is not valid UTF-8, so it cannot be stored in the review cache"},
         {"d\x9e/inner.py", "print('Never seen')\n", "d\\x9e/inner.py",
          "its name is not valid UTF-8, so it cannot be stored in the review cache"},
+#endif
         {"broken.py", "print('Never seen'\n", "", ""},
     };
     for (const Case& c : cases) {
@@ -105,6 +111,7 @@ TEST(ProjectScan, FilesThatAreNoTextAreSkippedAndNamed) {
         EXPECT_NE(std::string(e.what()).find("'utf-8' codec can't decode byte 0xf0 in position 24"), std::string::npos)
             << e.what();
     }
+#ifndef _WIN32
     const fs::path named = dir.write("caf\xe9.py", "print('Hello')\n");
     try {
         scan_project(named, true);
@@ -112,6 +119,7 @@ TEST(ProjectScan, FilesThatAreNoTextAreSkippedAndNamed) {
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("caf\\xe9.py"), std::string::npos) << e.what();
     }
+#endif
     // Several left out: each named once, in discovery order.
     TempDir many;
     many.write("b.py", cases[1].bytes);
@@ -181,7 +189,7 @@ TEST(ProjectScan, SingleFileMode) {
     EXPECT_EQ(r.findings[0].file_path, "tool script");
     EXPECT_THROW(scan_project(dir.path() / "missing.py", true), Error);
     EXPECT_EQ(scan_python_file(file, dir.path()).findings[0].text, "In a build folder");
-    EXPECT_EQ(relative_to_base(file, dir.path()), "build/tool script");
+    EXPECT_EQ(relative_to_base(file, dir.path()), separators("build/tool script"));
 }
 
 TEST(ProjectScan, WrappedOnlyModeAndProbe) {

@@ -39,6 +39,7 @@ inline std::string to_hex(const std::string& bytes) {
 inline std::string from_hex(const std::string& hex) {
     auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
     std::string out;
+    out.reserve(hex.size() / 2);
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         out += static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1]));
     return out;
@@ -87,17 +88,20 @@ public:
 
     bool open() const { return socket_ != INVALID_SOCKET; }
 
-    // The status and data of the reply; status -1 when there was none.
+    // The status and data of the reply; status -1 when there was none. A reply may be hundreds
+    // of megabytes: only what each read added is searched for the line end.
     std::pair<int, std::string> answer() {
         std::string line;
         char buf[65536];
-        while (open() && line.find('\n') == std::string::npos) {
+        std::size_t end = std::string::npos;
+        while (open() && end == std::string::npos) {
             const int n = ::recv(socket_, buf, sizeof buf, 0);
             if (n <= 0) break;
+            const std::size_t searched = line.size();
             line.append(buf, static_cast<std::size_t>(n));
+            end = line.find('\n', searched);
         }
         const auto space = line.find(' ');
-        const auto end = line.find('\n');
         if (space == std::string::npos || end == std::string::npos) return {-1, {}};
         return {std::atoi(line.substr(0, space).c_str()), from_hex(line.substr(space + 1, end - space - 1))};
     }
