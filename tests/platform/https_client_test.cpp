@@ -150,14 +150,16 @@ TEST_F(HttpsClientTest, RedirectIsNotFollowed) {
     }
 }
 
-// A request the client must refuse before anything is sent: the failure names the URL and the
-// server never sees the request.
+// A request the client must refuse for its certificate before anything is sent: the failure
+// names the URL and the check that failed (not a connection or a time-out), and the server
+// never sees the request.
 void expect_refused(const AiTestServer& server, const std::string& url, const HttpsOptions& o) {
     try {
         https_post(url, {}, "{}", o);
         ADD_FAILURE() << "no failure";
     } catch (const HttpsError& e) {
-        EXPECT_NE(std::string(e.what()).find(url), std::string::npos) << e.what();
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("The server certificate for " + url + " could not be verified: ", 0), 0u) << what;
     }
     EXPECT_TRUE(server.requests().empty());
 }
