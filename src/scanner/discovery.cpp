@@ -26,9 +26,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A path as UTF-8 text. A Windows name may hold an unpaired surrogate, which no UTF-8 carries
+// and std::filesystem refuses to convert (failing the whole scan): there each UTF-16 unit that
+// pairs with none is written as the three bytes it would take, so the name stays itself and
+// reads as not valid UTF-8, as an undecodable name does on Linux.
 std::string component_text(const fs::path& p) {
+#ifdef _WIN32
+    const std::wstring& units = p.native();
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        text::append_utf8(out, c);
+    }
+    return out;
+#else
     const std::u8string s = p.u8string();
     return std::string(s.begin(), s.end());
+#endif
 }
 
 // The path's components as texts, without "." and empty components.

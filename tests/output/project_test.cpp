@@ -233,6 +233,10 @@ TEST_F(GeneratedProject, UnsafeRelativePathsStopTheWriteBeforeAnything) {
         {"empty", ""}, {"absolute", "/tmp/evil.py"}, {"climbing out", "../evil.py"},
         {"climbing out deeper", "pkg/../../evil.py"}, {"dot dot inside", "pkg/../evil.py"}, {"the folder itself", "."},
         {"a folder", "pkg/"},
+#ifdef _WIN32  // the Windows forms of the same, which Linux reads as plain names
+        {"drive", "C:\\evil.py"}, {"drive-relative", "C:evil.py"}, {"share", "\\\\server\\share\\evil.py"},
+        {"climbing out by backslash", "pkg\\..\\..\\evil.py"}, {"a folder by backslash", "pkg\\"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -122,6 +122,32 @@ TEST(RelativePath, PlatformSeparatorsAndOutsidePaths) {
     }
 }
 
+#ifdef _WIN32
+// A Windows name may hold an unpaired surrogate, which no UTF-8 carries: it comes out as the
+// three bytes it would take (so the scan names the file as not valid UTF-8) instead of failing
+// the conversion; a pair stays one character.
+TEST(RelativePath, WindowsNamesWithUnpairedSurrogates) {
+    struct Case {
+        std::wstring name;
+        const char* expected;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {L"bad\xD800.py", "pkg\\bad\xED\xA0\x80.py", "pkg\\bad\\xed\\xa0\\x80.py"},
+        {L"\xDC00x.py", "pkg\\\xED\xB0\x80x.py", "pkg\\\\xed\\xb0\\x80x.py"},
+        {L"smile\xD83D\xDE00.py", "pkg\\smile\xF0\x9F\x98\x80.py", "pkg\\smile\xF0\x9F\x98\x80.py"},
+        {L"caf\xE9.py", "pkg\\caf\xC3\xA9.py", "pkg\\caf\xC3\xA9.py"},
+    };
+    const fs::path base = L"C:\\work\\proj";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string rel = relative_to_base(base / L"pkg" / c.name, base, PathRules{true});
+        EXPECT_EQ(rel, c.expected);
+        EXPECT_EQ(shown_path_text(rel), c.shown);
+    }
+}
+#endif
+
 TEST(ReadSource, NormalisesLineEndsAndDropsTheByteOrderMark) {
     TempDir dir;
     struct Case {
