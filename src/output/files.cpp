@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
+#include "platform/links.hpp"
 #include "text/error.hpp"
 #include "text/unicode.hpp"
 
@@ -212,9 +213,28 @@ void replace_with_copy(const fs::path& src, const fs::path& dst) {
 #endif
 }
 
+// The status of `p` itself. std::filesystem reports no links on Windows, so there a link to a
+// folder would pass for the folder and be written into.
+fs::file_status entry_status(const fs::path& p, std::error_code& ec) {
+    const fs::file_status status = fs::symlink_status(p, ec);
+#ifdef _WIN32
+    if (!ec && fs::exists(status) && !fs::is_symlink(status) && platform::is_link(p))
+        return fs::file_status(fs::file_type::symlink);
+#endif
+    return status;
+}
+
 // Removes whatever stands at `p` (a link itself, never its target).
 void remove_entry(const fs::path& p) {
     std::error_code ec;
+#ifdef _WIN32
+    // remove_all would take a link to a folder for the folder and empty what it points to.
+    if (platform::is_link(p)) {
+        if (!::RemoveDirectoryW(p.c_str()) && !::DeleteFileW(p.c_str()))
+            fail("Could not remove", p, std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+        return;
+    }
+#endif
     fs::remove_all(p, ec);
     if (ec) fail("Could not remove", p, ec);
 }
@@ -270,7 +290,7 @@ struct Sync {
             const fs::path dst_rel = rel / name;
             const fs::file_status src_status = it->symlink_status(ec);
             if (ec) fail("Could not read", src, ec);
-            const fs::file_status dst_status = fs::symlink_status(dst, ec);
+            const fs::file_status dst_status = entry_status(dst, ec);
             const bool dst_exists = !ec && fs::exists(dst_status);
             if (fs::is_symlink(src_status)) {
                 kept.insert(name);
@@ -316,7 +336,7 @@ struct Sync {
     // folder once empty), a link, or a dead writer's temporary file.
     void remove_written(const fs::path& p, const fs::path& rel) {
         std::error_code ec;
-        const fs::file_status status = fs::symlink_status(p, ec);
+        const fs::file_status status = entry_status(p, ec);
         if (ec || !fs::exists(status)) return;
         if (fs::is_symlink(status)) {
             remove_entry(p);
@@ -464,14 +484,14 @@ fs::path prepare_write_target(const fs::path& root, const fs::path& rel) {
     for (const auto& part : parent) {
         if (part.empty() || part == ".") continue;
         current /= part;
-        const fs::file_status status = fs::symlink_status(current, ec);
+        const fs::file_status status = entry_status(current, ec);
         const bool exists = !ec && fs::exists(status);
         if (exists && fs::is_directory(status)) continue;
         if (exists) remove_entry(current);
         if (!fs::create_directory(current, ec)) fail("Could not create", current, ec ? ec : std::make_error_code(std::errc::file_exists));
     }
     fs::path target = current / normal.filename();
-    const fs::file_status status = fs::symlink_status(target, ec);
+    const fs::file_status status = entry_status(target, ec);
     if (!ec && fs::exists(status) && !fs::is_regular_file(status)) remove_entry(target);
     return target;
 }
@@ -479,13 +499,12 @@ fs::path prepare_write_target(const fs::path& root, const fs::path& rel) {
 std::optional<fs::path> first_link_from(const fs::path& top, const fs::path& path) {
     std::error_code ec;
     fs::path current = top;
-    if (fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    if (platform::is_link(current)) return current;
     for (const auto& part : path.lexically_relative(top)) {
         if (part.empty() || part == ".") continue;
         current /= part;
-        const fs::file_status status = fs::symlink_status(current, ec);
-        if (fs::is_symlink(status)) return current;
-        if (!fs::exists(status)) break;
+        if (platform::is_link(current)) return current;
+        if (!fs::exists(fs::symlink_status(current, ec))) break;
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "output/files.hpp"
 #include "output/output.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/links.hpp"
 #include "scanner/scanner.hpp"
 #include "text/format.hpp"
 #include "text/unicode.hpp"
@@ -93,7 +94,7 @@ std::vector<fs::path> catalog_paths(const OrderedMap<Language>& languages) {
 bool is_restore_candidate(const fs::directory_entry& entry) {
     std::error_code ec;
     // A link among the backups is not a backup this program made: it is never read from.
-    if (!entry.is_directory(ec) || entry.is_symlink(ec)) return false;
+    if (!entry.is_directory(ec) || entry.is_symlink(ec) || platform::is_link(entry.path())) return false;
     // Dot names are a backup still being made, a replaced output or a folder in transit.
     const std::string name = path_text(entry.path().filename());
     if (name.empty() || name[0] == '.') return false;
@@ -139,7 +140,7 @@ void remove_unfinished_copies(const fs::path& parent, std::string_view stem, con
     for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = path_text(it->path().filename());
         if (it->path() != keep && platform::is_temporary_name(name, &base) && base.rfind(stem, 0) == 0 &&
-            it->is_directory(ec) && !it->is_symlink(ec))
+            it->is_directory(ec) && !it->is_symlink(ec) && !platform::is_link(it->path()))
             found.push_back(it->path());
     }
     for (const fs::path& p : found) remove_quietly(p);

@@ -8,13 +8,7 @@
 
 #include <sys/stat.h>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
+#include "platform/links.hpp"
 #include "scanner/scanner.hpp"
 #include "text/error.hpp"
 #include "text/unicode.hpp"
@@ -70,25 +64,6 @@ bool is_skip_dir(std::string_view name) {
     return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
 }
 
-// Whether the folder entry `p` is a link to another folder. std::filesystem sees no links on
-// Windows, so there a reparse point that stands for another name (a symbolic link or a
-// junction) counts as one; other reparse points, such as cloud-file placeholders, are folders
-// of their own. Wine marks a host's symbolic link as a reparse point without a tag.
-bool is_folder_link(const fs::path& p) {
-#ifdef _WIN32
-    const DWORD attributes = ::GetFileAttributesW(p.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    WIN32_FIND_DATAW data;
-    const HANDLE found = ::FindFirstFileW(p.c_str(), &data);
-    if (found == INVALID_HANDLE_VALUE) return true;
-    ::FindClose(found);
-    return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
-#else
-    (void)p;
-    return false;
-#endif
-}
-
 struct Found {
     std::vector<std::string> key;  // components below the chosen folder, lower-cased on Windows
     fs::path path;
@@ -120,8 +95,10 @@ std::vector<fs::path> iter_python_files(const fs::path& path, bool single_file_m
             // folder named build or env.
             if (is_skip_dir(name)) continue;
             std::error_code status_ec;
-            const bool is_link = entry.is_symlink(status_ec);
-            if (!is_link && entry.is_directory(status_ec) && !is_folder_link(entry.path())) {
+            // std::filesystem sees no links on Windows: there the reparse point is asked.
+            const bool is_link = entry.is_symlink(status_ec) || (entry.is_directory(status_ec) &&
+                                                                  platform::is_link(entry.path()));
+            if (!is_link && entry.is_directory(status_ec)) {
                 std::vector<std::string> key = current.key;
                 key.push_back(rules.windows ? text::lower(name) : name);
                 pending.push_back({entry.path(), std::move(key)});

@@ -11,6 +11,7 @@
 #include "catalogs/catalogs.hpp"
 #include "model/project_state.hpp"
 #include "support/home_folder.hpp"
+#include "support/links.hpp"
 #include "support/platform_text.hpp"
 #include "test_support.hpp"
 
@@ -193,19 +194,6 @@ std::map<fs::path, std::string> snapshot(const fs::path& dir) {
     return files;
 }
 
-// A symbolic link to the folder `target`. mingw's libstdc++ makes none, and Wine's
-// CreateSymbolicLinkW reports success and makes nothing: under Wine the link is made on this
-// machine through the host bridge, and Wine shows it as the reparse point a link is on Windows.
-void link_folder(const fs::path& target, const fs::path& link) {
-#ifdef _WIN32
-    ASSERT_EQ(std::system(("ln -s " + shell_quote(target.string()) + " " + shell_quote(link.string())).c_str()), 0);
-    const DWORD attributes = GetFileAttributesW(link.c_str());
-    ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) << link;
-#else
-    fs::create_directory_symlink(target, link);
-#endif
-}
-
 TEST_F(Export, ProjectCompileWritesOnlyIntoTheProjectsOwnOutputFolder) {
     const fs::path source_po = dir_ / "tool" / "locale" / "de" / "LC_MESSAGES" / "messages.po";
     write_bytes(source_po, "msgid \"\"\nmsgstr \"the project's own\"\n");
@@ -227,7 +215,7 @@ TEST_F(Export, ProjectCompileWritesOnlyIntoTheProjectsOwnOutputFolder) {
     const fs::path out = *state.last_output_dir, target = dir_ / "target";
     fs::create_directories(out / "locale");
     fs::create_directories(target / "LC_MESSAGES");
-    ASSERT_NO_FATAL_FAILURE(link_folder(target, out / "locale" / "pt_BR"));
+    ASSERT_TRUE(test_links::make_link(target, out / "locale" / "pt_BR", true));
     EXPECT_THROW(compile_project_catalogs(state), Error);
     EXPECT_TRUE(fs::is_empty(target / "LC_MESSAGES"));
     EXPECT_FALSE(fs::exists(out / "locale" / "de")) << "checked before the first language is written";

@@ -12,6 +12,7 @@
 #include "model/project_state.hpp"
 #include "output/files.hpp"
 #include "output/output.hpp"
+#include "support/links.hpp"
 #include "test_support.hpp"
 #include "write_test_support.hpp"
 
@@ -77,7 +78,7 @@ TEST_F(OwnedFolders, PlantedLinksOnTheWayToTheOutputOrTheBackupsAreRefused) {
         // The folder moves aside and a link to the outside takes its place.
         const fs::path moved = c.link.parent_path() / "moved-away";
         fs::rename(c.link, moved);
-        fs::create_directory_symlink(outside, c.link);
+        ASSERT_TRUE(test_links::make_link(outside, c.link, true));
         now += 1;
         EXPECT_THROW(write_generated_project(state), Error);
         EXPECT_THROW(restore_latest_backup(state), Error);
@@ -89,8 +90,41 @@ TEST_F(OwnedFolders, PlantedLinksOnTheWayToTheOutputOrTheBackupsAreRefused) {
             }
         }
         EXPECT_EQ(tree_of(outside), before);
-        fs::remove(c.link);
+        ASSERT_TRUE(test_links::remove_link(c.link));
         fs::rename(moved, c.link);
+    }
+}
+
+// A link planted inside the output where Apply puts a file or a folder: the link goes, never
+// what it points to, and nothing is written through it. (Wine cannot remove a host's link
+// through Windows calls, so there Apply stops with the link named instead of replacing it.)
+TEST_F(OwnedFolders, LinksPlantedInsideTheOutputAreNeverWrittenOrEmptiedThrough) {
+    REQUIRE_SEAMS();
+    for (const char* name : {"app.py", "data"}) {
+        SCOPED_TRACE(name);
+        now += 1;  // each write takes a backup named by its second
+        const fs::path out = write_generated_project(state);
+        const Tree before = tree_of(outside);
+        fs::remove_all(out / name);
+        ASSERT_TRUE(test_links::make_link(outside, out / name, true));
+        now += 1;
+        bool written = true;
+        try {
+            write_generated_project(state);
+        } catch (const Error& e) {
+            written = false;
+            EXPECT_NE(std::string(e.what()).find((out / name).string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(tree_of(outside), before);
+#ifndef _WIN32
+        EXPECT_TRUE(written);
+#endif
+        if (written) {
+            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(out / name)));
+            EXPECT_EQ(read_file(out / "data" / "levels.json"), "{}\n");
+        } else {
+            ASSERT_TRUE(test_links::remove_link(out / name));
+        }
     }
 }
 
@@ -98,7 +132,7 @@ TEST_F(OwnedFolders, ALinkAtDocumentsLingwellIsFollowedByApplyAndSaveAlike) {
     // Outputs kept on another disk: the user's own link, followed by every command.
     const fs::path disk = home.dir.path() / "other-disk" / "lingwell";
     fs::create_directories(disk);
-    fs::create_directory_symlink(disk, documents_output());
+    ASSERT_TRUE(test_links::make_link(disk, documents_output(), true));
     const fs::path out = write_generated_project(state);
     const fs::path real = disk / out.parent_path().filename() / out.filename();
     EXPECT_TRUE(fs::exists(real / "app.py"));
@@ -111,7 +145,7 @@ TEST_F(OwnedFolders, ALinkAtDocumentsLingwellIsFollowedByApplyAndSaveAlike) {
 TEST_F(OwnedFolders, SaveRefusesALinkPlantedBelowDocumentsLingwell) {
     const fs::path out = write_generated_project(state);
     fs::rename(out, home.dir.path() / "moved");
-    fs::create_directory_symlink(outside, out);
+    ASSERT_TRUE(test_links::make_link(outside, out, true));
     EXPECT_THROW(catalogs::compile_project_catalogs(state), Error);
     EXPECT_FALSE(fs::exists(outside / "locale"));
 }
@@ -145,7 +179,7 @@ TEST_F(OwnedFolders, TheMirrorRemovesOnlyWhatAnEarlierApplyWrote) {
     // Another project kept inside this output, a file the user added, and a stray link.
     write_file(out / "nested" / "main.py", "print('mine')\n");
     write_file(out / "data" / "notes-by-hand.txt", "mine\n");
-    fs::create_symlink(outside / "secret.txt", out / "stray-link");
+    ASSERT_TRUE(test_links::make_link(outside / "secret.txt", out / "stray-link", false));
     fs::remove_all(root / "data");  // gone from the project: its copy goes, the user's file stays
 
     now += 1;

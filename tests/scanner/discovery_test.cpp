@@ -1,13 +1,8 @@
 // File discovery, relative paths and reading sources, with the POSIX and the Windows rules.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include <cstdlib>
-
 #include "scanner/scanner.hpp"
+#include "support/links.hpp"
 #include "support/platform_text.hpp"
 #include "test_support.hpp"
 
@@ -21,25 +16,6 @@ std::vector<std::string> relative_names(const std::vector<fs::path>& paths, cons
     std::vector<std::string> out;
     for (const fs::path& p : paths) out.push_back(p.lexically_relative(base).generic_string());
     return out;
-}
-
-// Makes a symbolic link at `link`; false where this system cannot. Windows makes them without
-// privileges in developer mode only. Wine's CreateSymbolicLinkW reports success and makes
-// nothing, so the link is looked for, and else made by the host (through the host bridge),
-// which Wine shows as the reparse point a Windows link is.
-bool make_link(const fs::path& target, const fs::path& link, bool folder) {
-#ifndef _WIN32
-    if (folder) fs::create_directory_symlink(target, link);
-    else fs::create_symlink(target, link);
-    return true;
-#else
-    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) &&
-        ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
-    return std::system(("ln -s " + quoted(target) + " " + quoted(link)).c_str()) == 0;
-#endif
 }
 
 TEST(Discovery, SortsComponentWiseAndLeavesOutSkipFolders) {
@@ -80,10 +56,10 @@ TEST(Discovery, RegularFilesOnlyAndLinkedFoldersNotEntered) {
     dir.write("folder.py/inner.py", "");
     dir.write("outside/linked.py", "");
     dir.write("proj/real.py", "");
-    if (!make_link(dir.path() / "outside", dir.path() / "proj" / "link", true))
+    if (!test_links::make_link(dir.path() / "outside", dir.path() / "proj" / "link", true))
         GTEST_SKIP() << "this system makes no symbolic links";
-    ASSERT_TRUE(make_link(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py", false));
-    ASSERT_TRUE(make_link(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py", false));
+    ASSERT_TRUE(test_links::make_link(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py", false));
+    ASSERT_TRUE(test_links::make_link(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py", false));
     fs::rename(dir.path() / "folder.py", dir.path() / "proj" / "folder.py");
     const fs::path root = dir.path() / "proj";
     const std::vector<std::string> expected = {"file_link.py", "folder.py/inner.py", "real.py"};

@@ -5,5 +5,4 @@ set(LINGWELL_LINUX_ONLY_TESTS
   output/project_tree_test.cpp   # inodes, hard links and symbolic links made with POSIX calls
   output/full_disk_test.cpp      # mounts a small tmpfs (sys/mount.h) to fill it
   platform/atomic_file_test.cpp  # flock-held temporaries, EDQUOT, POSIX path strings
-  output/owned_folders_test.cpp  # plants symbolic links (mingw-w64's libstdc++ cannot make them)
 )
