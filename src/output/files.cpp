@@ -226,17 +226,7 @@ fs::file_status entry_status(const fs::path& p, std::error_code& ec) {
 
 // Removes whatever stands at `p` (a link itself, never its target).
 void remove_entry(const fs::path& p) {
-    std::error_code ec;
-#ifdef _WIN32
-    // remove_all would take a link to a folder for the folder and empty what it points to.
-    if (platform::is_link(p)) {
-        if (!::RemoveDirectoryW(p.c_str()) && !::DeleteFileW(p.c_str()))
-            fail("Could not remove", p, std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
-        return;
-    }
-#endif
-    fs::remove_all(p, ec);
-    if (ec) fail("Could not remove", p, ec);
+    if (const std::error_code ec = platform::remove_tree(p)) fail("Could not remove", p, ec);
 }
 
 // Replaces whatever stands at `dst` by a copy of the link `src`, through a temporary name.

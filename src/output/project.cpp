@@ -126,10 +126,7 @@ fs::path unused_name(const fs::path& parent, const std::string& stem) {
     return candidate;
 }
 
-void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove_all(p, ec);
-}
+void remove_quietly(const fs::path& p) { (void)platform::remove_tree(p); }
 
 // Removes the folders below `parent` that an interrupted copy left: temporary names whose
 // stem begins with `stem`.
@@ -349,7 +346,7 @@ std::optional<fs::path> restore_latest_backup(const ProjectState& state) {
                 remove_quietly(incoming);
                 throw;
             }
-            fs::remove_all(out, ec);
+            ec = platform::remove_tree(out);
             if (ec) {
                 remove_quietly(incoming);
                 throw Error("Could not remove the output folder " + path_text(out) + ": " + ec.message() +

@@ -1,8 +1,9 @@
-// Whether a path is itself a link. On Windows std::filesystem (mingw-w64's libstdc++) reports
+// Whether a path is itself a link, and removing a tree without following one. On Windows std::filesystem (mingw-w64's libstdc++) reports
 // no symbolic links at all, so there a reparse point that stands for another name counts as one.
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace lingwell::platform {
 
@@ -10,5 +11,11 @@ namespace lingwell::platform {
 // junction or any other name-surrogate reparse point. Cloud-file placeholders and other
 // reparse points that hold the data themselves are no links. False when nothing is there.
 bool is_link(const std::filesystem::path& path);
+
+// Removes `path` and, for a folder, everything inside it, as std::filesystem::remove_all does
+// on Linux: a link anywhere in the tree is removed by itself, never followed (remove_all under
+// mingw-w64 takes a link to a folder for the folder and empties what it points to). Nothing at
+// `path` is no failure.
+std::error_code remove_tree(const std::filesystem::path& path);
 
 }  // namespace lingwell::platform

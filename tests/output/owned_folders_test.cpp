@@ -95,18 +95,26 @@ TEST_F(OwnedFolders, PlantedLinksOnTheWayToTheOutputOrTheBackupsAreRefused) {
     }
 }
 
-// A link planted inside the output where Apply puts a file or a folder: the link goes, never
-// what it points to, and nothing is written through it. (Wine cannot remove a host's link
-// through Windows calls, so there Apply stops with the link named instead of replacing it.)
+// A link planted inside the output where Apply puts a file or a folder, or inside a folder
+// where Apply puts a file: the link goes, never what it points to, and nothing is written
+// through it. (Wine cannot remove a host's link through Windows calls, so there Apply stops
+// and names the entry instead of replacing it.)
 TEST_F(OwnedFolders, LinksPlantedInsideTheOutputAreNeverWrittenOrEmptiedThrough) {
     REQUIRE_SEAMS();
-    for (const char* name : {"app.py", "data"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;  // what Apply writes
+        const char* link;  // where the link to the outside is planted
+    };
+    const Case cases[] = {{"app.py", "app.py"}, {"data", "data"}, {"app.py", "app.py/inner"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path name = c.name;
         now += 1;  // each write takes a backup named by its second
         const fs::path out = write_generated_project(state);
         const Tree before = tree_of(outside);
         fs::remove_all(out / name);
-        ASSERT_TRUE(test_links::make_link(outside, out / name, true));
+        fs::create_directories((out / c.link).parent_path());
+        ASSERT_TRUE(test_links::make_link(outside, out / c.link, true));
         now += 1;
         bool written = true;
         try {
@@ -121,9 +129,10 @@ TEST_F(OwnedFolders, LinksPlantedInsideTheOutputAreNeverWrittenOrEmptiedThrough)
 #endif
         if (written) {
             EXPECT_FALSE(fs::is_symlink(fs::symlink_status(out / name)));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "app.py")));
             EXPECT_EQ(read_file(out / "data" / "levels.json"), "{}\n");
         } else {
-            ASSERT_TRUE(test_links::remove_link(out / name));
+            ASSERT_TRUE(test_links::remove_link(out / c.link));
         }
     }
 }
