@@ -8,14 +8,11 @@
 // linear in the number of edges and the result depends only on the discovery order of files.
 #include "scanner/data_flow.hpp"
 
+#include "scanner/data_flow_facts.hpp"
+
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 #include <cstdint>
-#include <deque>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "app/i18n.hpp"
 #include "scanner/data_use.hpp"
@@ -24,12 +21,14 @@
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
 #include "scanner/tree.hpp"
-#include "text/format.hpp"
 
 namespace lingwell::scanner {
 
 using pyast::Kind;
 using pyast::Node;
+using namespace flow;
+
+void FileFlowFactsDeleter::operator()(FileFlowFacts* facts) const noexcept { delete facts; }
 
 namespace {
 
@@ -78,97 +77,6 @@ constexpr std::array<std::string_view, 5> CONTAINER_FILLING_METHODS = {"append",
 // Methods and functions that hand on the value of their arguments as part of their result.
 constexpr std::array<std::string_view, 4> VALUE_BUILDING_CALL_NAMES = {"format", "format_map", "join", "str"};
 
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-enum class RefKind : std::uint8_t { Literal, Symbol, Attr, Call, Data, Iface };
-struct Ref {
-    RefKind kind;
-    std::uint32_t index;
-};
-struct Edge {
-    Ref from;
-    Ref to;
-};
-
-struct CallSite {
-    std::uint32_t name;      // callee name (a plain name, or the attribute of `x.m`)
-    std::uint32_t receiver;  // the plain name `x` of `x.m(...)`, else kNone
-    std::uint32_t keyword;   // the keyword the value is passed through, else kNone
-    std::int32_t position;   // the positional index, else -1
-    bool method;             // called as `x.m(...)`
-};
-
-struct FunctionFacts {
-    std::uint32_t name;
-    std::uint32_t class_name;  // kNone outside a class body
-    bool skip_first;           // a method called through its instance or class
-    std::uint32_t first_param;  // its parameters in the module's parameter lists
-    std::uint32_t params;
-    std::uint32_t positional;  // how many of them take positional arguments
-};
-
-struct ImportFacts {
-    std::uint32_t scope;
-    std::uint32_t local;
-    std::uint32_t module;  // kNone for a relative import of the package itself
-    std::uint32_t name;    // kNone: the module itself
-    std::int32_t level;
-};
-
-struct LiteralFacts {
-    std::uint32_t finding;
-    std::uint32_t edges_begin = 0, edges_end = 0;
-    std::uint32_t group = kNone;       // the display it is an element of
-    std::uint32_t seed_label = kNone;  // the use where it stands, when the rule found one there
-    bool open = false;                 // the data-use rule found no use where it stands
-    bool passed_on = false;            // an argument of a call that is no widget or dialog
-    bool beside_own_label = false;     // beside a `_()` of the same text in one display
-};
-
-struct DataText {
-    std::string text;
-    std::uint32_t label;
-};
-
-}  // namespace
-
-struct FileFlowFacts {
-    std::string name_text;               // the identifiers the facts name, one after the other
-    std::vector<std::string_view> names;  // into name_text (into the tree while it is gathered)
-    std::vector<std::string_view> param_names;  // likewise, every function's parameters in turn
-    std::vector<std::uint32_t> param_symbols;   // kNone for the instance or class of a method
-    std::vector<std::string> labels;  // data uses, in the interface language
-    std::uint32_t symbols = 0;
-    std::vector<Edge> edges;  // from Literal, Symbol or Attr to Symbol, Attr, Call, Data or Iface
-    std::vector<CallSite> calls;
-    std::vector<FunctionFacts> functions;
-    std::vector<ImportFacts> imports;
-    std::vector<LiteralFacts> literals;
-    std::vector<DataText> data_texts;
-    // Functions by name: the first module-level function (or class, through its __init__) of
-    // each name id, each chained to the next of its name; name ids in the order of their text.
-    std::vector<std::uint32_t> function_head, constructor_head, function_next;
-    std::vector<std::uint32_t> sorted_names;
-    std::string module;  // dotted module name
-    bool package = false;  // an __init__ module
-};
-
-void FileFlowFactsDeleter::operator()(FileFlowFacts* facts) const noexcept { delete facts; }
-
-namespace {
-
-// Identifiers are short: FNV-1a over their bytes is cheaper than the library's string hash.
-inline std::size_t short_hash(std::string_view s) noexcept {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char ch : s) h = (h ^ ch) * 0x100000001b3ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
-struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return short_hash(s); }
-};
-
 // The context of a Name or Attribute, kept in the node itself.
 pyast::Ctx ctx_of(const Node& n) { return static_cast<pyast::Ctx>(n.inline_field); }
 
@@ -180,33 +88,37 @@ public:
     // The id of `key`, or `fresh` after storing it with that id when it is new.
     std::uint32_t find_or_add(const Key& key, std::uint32_t fresh) {
         if ((size_ + 1) * 2 > slots_.size()) grow();
-        Slot* s = probe(key);
+        const auto hash = static_cast<std::uint32_t>(Hash{}(key));
+        Slot* s = probe(key, hash);
         if (s->id != kEmpty) return s->id;
-        *s = Slot{key, fresh};
+        *s = Slot{key, hash, fresh};
         ++size_;
         return fresh;
     }
     std::uint32_t find(const Key& key) const {
         if (slots_.empty()) return kEmpty;
-        return const_cast<FlatIds*>(this)->probe(key)->id;
+        return const_cast<FlatIds*>(this)->probe(key, static_cast<std::uint32_t>(Hash{}(key)))->id;
     }
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
 private:
+    // The hash is kept beside the key: a probe compares keys only where the hashes agree, and
+    // growing hashes nothing again.
     struct Slot {
         Key key{};
+        std::uint32_t hash = 0;
         std::uint32_t id = kEmpty;
     };
-    Slot* probe(const Key& key) {
+    Slot* probe(const Key& key, std::uint32_t hash) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Hash{}(key) & mask;; i = (i + 1) & mask)
-            if (slots_[i].id == kEmpty || slots_[i].key == key) return &slots_[i];
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+            if (slots_[i].id == kEmpty || (slots_[i].hash == hash && slots_[i].key == key)) return &slots_[i];
     }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         for (const Slot& s : old)
-            if (s.id != kEmpty) *probe(s.key) = s;
+            if (s.id != kEmpty) *probe(s.key, s.hash) = s;
     }
     std::vector<Slot> slots_;
     std::size_t size_ = 0;
@@ -256,8 +168,9 @@ std::int32_t index_in(pyast::NodeList list, const Node* child) {
 }
 
 bool interface_call(std::string_view name) {
-    return (in_table(TRANSLATABLE_CALL_NAMES, name) && !in_table(CONSOLE_OR_LOG_CALL_NAMES, name)) ||
-           in_table(TEXT_RENDER_CALL_NAMES, name);
+    static const WordSet interface_names{TRANSLATABLE_CALL_NAMES, TEXT_RENDER_CALL_NAMES};
+    return interface_names.contains(name) &&
+           (!in_table(CONSOLE_OR_LOG_CALL_NAMES, name) || in_table(TEXT_RENDER_CALL_NAMES, name));
 }
 bool interface_keyword(std::string_view keyword) {
     return keyword != "name" && in_table(TRANSLATABLE_KEYWORDS, keyword);
@@ -945,10 +858,11 @@ struct FlowCollector::Impl {
             facts->function_next[i] = *head;
             *head = static_cast<std::uint32_t>(i);
         }
-        facts->sorted_names.resize(facts->names.size());
-        for (std::uint32_t i = 0; i < facts->names.size(); ++i) facts->sorted_names[i] = i;
-        std::sort(facts->sorted_names.begin(), facts->sorted_names.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return facts->names[a] < facts->names[b]; });
+        facts->name_hashes.resize(facts->names.size());
+        for (std::size_t i = 0; i < facts->names.size(); ++i) facts->name_hashes[i] = short_hash(facts->names[i]);
+        facts->param_hashes.resize(facts->param_names.size());
+        for (std::size_t i = 0; i < facts->param_names.size(); ++i)
+            facts->param_hashes[i] = short_hash(facts->param_names[i]);
         // The names leave the tree: one text holds them all.
         std::size_t bytes = 0;
         for (std::string_view n : facts->names) bytes += n.size();
@@ -1007,419 +921,5 @@ void FlowCollector::see_fields(const Node& joined_str, const AncestorFacts& fact
 }
 
 FileFlowFactsPtr FlowCollector::finish() { return impl_->finish(); }
-
-namespace {
-
-// `translated` is `_` of `english`; a translation whose placeholder does not fit is passed over.
-std::string fill_use(const std::string& translated, std::string_view english, std::string_view value) {
-    try {
-        return text::format_named(translated, {{"use", std::string(value)}});
-    } catch (const Error&) {
-        return text::format_named(english, {{"use", std::string(value)}});
-    }
-}
-
-struct FnRef {
-    std::uint32_t file;
-    std::uint32_t fn;
-    std::uint32_t offset;  // parameters the call does not pass (self, cls)
-};
-
-// The project's functions and modules, indexed by name, and the call sites resolved to the
-// parameters they pass values to.
-class ProjectIndex {
-public:
-    explicit ProjectIndex(std::span<const FileFlowFactsPtr> facts) : facts_(facts), per_file_(facts.size()) {
-        std::size_t methods = 0;
-        for (const FileFlowFactsPtr& ff : facts) methods += ff->functions.size();
-        methods_.reserve(methods);
-        modules_.reserve(facts.size());
-        for (std::uint32_t f = 0; f < facts.size(); ++f) {
-            const FileFlowFacts& ff = *facts[f];
-            modules_.emplace(ff.module, f);
-            for (std::size_t dot = ff.module.find('.'); dot != std::string::npos; dot = ff.module.find('.', dot + 1))
-                suffixes_.emplace(std::string_view(ff.module).substr(dot + 1), f);
-            for (std::uint32_t i = 0; i < ff.functions.size(); ++i) {
-                const FunctionFacts& fn = ff.functions[i];
-                if (fn.class_name != kNone)
-                    methods_[ff.names[fn.name]].push_back(FnRef{f, i, fn.skip_first ? 1u : 0u});
-            }
-        }
-    }
-
-    // The functions a call of file `f` names when it names module functions or classes (a plain
-    // name, or `m.f` of an imported module `m`); nullptr when it calls every method of its name.
-    // Resolved once per file and name.
-    const std::vector<FnRef>* module_callees(std::uint32_t f, const CallSite& c) {
-        const FileFlowFacts& ff = *facts_[f];
-        PerFile& pf = per_file_[f];
-        if (pf.plain.empty()) {
-            pf.plain.resize(ff.names.size(), kNone);
-            pf.module_of_name.resize(ff.names.size(), kUnresolved);
-        }
-        if (!c.method) {
-            std::uint32_t& slot = pf.plain[c.name];
-            if (slot == kNone) slot = store(resolve_plain(f, c.name));
-            return &pool_[slot];
-        }
-        if (c.receiver == kNone) return nullptr;
-        const std::uint32_t g = imported_module(f, c.receiver);
-        if (g == kNone) return nullptr;
-        // A module's function, never a method; cached by the pair of receiver and name only
-        // when the receiver is the one module alias seen for that name.
-        scratch_.clear();
-        const std::uint32_t name = name_in(g, ff.names[c.name]);
-        if (name != kNone)
-            for (std::uint32_t i = facts_[g]->function_head[name]; i != kNone; i = facts_[g]->function_next[i])
-                scratch_.push_back(FnRef{g, i, 0});
-        return &scratch_;
-    }
-
-    const std::vector<FnRef>& methods(std::string_view name) const {
-        static const std::vector<FnRef> none;
-        auto it = methods_.find(name);
-        return it == methods_.end() ? none : it->second;
-    }
-
-    // The parameter of `fn` that takes the value passed at position `position` or through
-    // `keyword`, or kNone.
-    std::uint32_t parameter(const FnRef& r, std::int32_t position, std::string_view keyword) const {
-        const FileFlowFacts& ff = *facts_[r.file];
-        const FunctionFacts& fn = ff.functions[r.fn];
-        if (position >= 0) {
-            const std::uint32_t i = static_cast<std::uint32_t>(position) + r.offset;
-            return i < fn.positional ? ff.param_symbols[fn.first_param + i] : kNone;
-        }
-        for (std::uint32_t i = r.offset; i < fn.params; ++i)
-            if (ff.param_names[fn.first_param + i] == keyword) return ff.param_symbols[fn.first_param + i];
-        return kNone;
-    }
-
-private:
-    static constexpr std::uint32_t kUnresolved = 0xFFFFFFFEu;
-
-    std::uint32_t store(std::vector<FnRef> v) {
-        pool_.push_back(std::move(v));
-        return static_cast<std::uint32_t>(pool_.size() - 1);
-    }
-
-    // The id of `name` among file `f`'s names, or kNone.
-    std::uint32_t name_in(std::uint32_t f, std::string_view name) const {
-        const FileFlowFacts& ff = *facts_[f];
-        auto it = std::lower_bound(ff.sorted_names.begin(), ff.sorted_names.end(), name,
-                                   [&](std::uint32_t id, std::string_view n) { return ff.names[id] < n; });
-        return it != ff.sorted_names.end() && ff.names[*it] == name ? *it : kNone;
-    }
-
-    std::vector<FnRef> resolve_plain(std::uint32_t f, std::uint32_t name) const {
-        std::vector<FnRef> out;
-        if (module_functions(f, name, out)) return out;
-        const FileFlowFacts& ff = *facts_[f];
-        for (const ImportFacts& imp : ff.imports) {
-            if (imp.name == kNone || imp.local != name) continue;
-            const std::uint32_t g =
-                module_file(f, imp.module == kNone ? std::string_view{} : ff.names[imp.module], imp.level);
-            if (g == kNone) continue;
-            const std::uint32_t there = name_in(g, ff.names[imp.name]);
-            if (there != kNone && module_functions(g, there, out)) return out;
-        }
-        return out;
-    }
-
-    // The project file that the local name `local` of file `f` imports as a module, or kNone.
-    std::uint32_t imported_module(std::uint32_t f, std::uint32_t local) {
-        std::uint32_t& slot = per_file_[f].module_of_name[local];
-        if (slot != kUnresolved) return slot;
-        slot = kNone;
-        const FileFlowFacts& ff = *facts_[f];
-        for (const ImportFacts& imp : ff.imports) {
-            if (imp.local != local) continue;
-            std::string module = imp.module == kNone ? std::string() : std::string(ff.names[imp.module]);
-            if (imp.name != kNone) {
-                if (!module.empty()) module += '.';
-                module += ff.names[imp.name];
-            }
-            slot = module_file(f, module, imp.level);
-            break;
-        }
-        return slot;
-    }
-
-    bool module_functions(std::uint32_t f, std::uint32_t name, std::vector<FnRef>& out) const {
-        const FileFlowFacts& ff = *facts_[f];
-        for (std::uint32_t i = ff.function_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 0});
-        if (!out.empty()) return true;
-        for (std::uint32_t i = ff.constructor_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 1});
-        return !out.empty();
-    }
-
-    // The file of a module imported from file `f` (`level` dots of a relative import), or kNone.
-    std::uint32_t module_file(std::uint32_t f, std::string_view module, std::int32_t level) const {
-        std::string target;
-        if (level > 0) {
-            const FileFlowFacts& ff = *facts_[f];
-            std::string base = ff.module;
-            for (std::int32_t up = ff.package ? 1 : 0; up < level; ++up) {
-                const std::size_t dot = base.rfind('.');
-                base = dot == std::string::npos ? std::string() : base.substr(0, dot);
-            }
-            target = base.empty() ? std::string(module) : module.empty() ? base : base + "." + std::string(module);
-        } else {
-            target = module;
-        }
-        if (target.empty()) return kNone;
-        if (auto it = modules_.find(target); it != modules_.end()) return it->second;
-        if (auto it = suffixes_.find(target); it != suffixes_.end()) return it->second;
-        // The scanned folder may be the package itself.
-        for (std::size_t dot = target.find('.'); dot != std::string::npos; dot = target.find('.', dot + 1))
-            if (auto it = modules_.find(std::string_view(target).substr(dot + 1)); it != modules_.end()) return it->second;
-        return kNone;
-    }
-
-    struct PerFile {
-        std::vector<std::uint32_t> plain;           // name -> pool entry of its plain call
-        std::vector<std::uint32_t> module_of_name;  // name -> imported project module's file
-    };
-    std::span<const FileFlowFactsPtr> facts_;
-    std::vector<PerFile> per_file_;
-    std::unordered_map<std::string_view, std::vector<FnRef>, ViewHash> methods_;
-    // The first file of each module name, and of each trailing part of a module name.
-    std::unordered_map<std::string_view, std::uint32_t, ViewHash> modules_;
-    std::unordered_map<std::string_view, std::uint32_t, ViewHash> suffixes_;
-    std::deque<std::vector<FnRef>> pool_;
-    std::vector<FnRef> scratch_;
-};
-
-struct HubKey {
-    std::string_view name;
-    std::string_view keyword;
-    std::int32_t position;
-    bool operator==(const HubKey&) const = default;
-};
-struct HubKeyHash {
-    std::size_t operator()(const HubKey& k) const noexcept {
-        return short_hash(k.name) ^ (short_hash(k.keyword) << 1) ^
-               (static_cast<std::size_t>(k.position + 1) * 0x9E3779B97F4A7C15ull);
-    }
-};
-
-}  // namespace
-
-void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
-                     std::vector<StringFinding>& findings, unsigned threads) {
-    // Nodes: every module's symbols, then attribute names and method hubs as they are met. A
-    // hub stands for one argument place of every project method of one name, so a call of
-    // `x.m(...)` is one edge however many methods are named m.
-    std::vector<std::uint32_t> base(facts.size() + 1, 0);
-    for (std::size_t f = 0; f < facts.size(); ++f) base[f + 1] = base[f] + facts[f]->symbols;
-    const std::uint32_t symbols = base[facts.size()];
-    std::uint32_t nodes = symbols;
-    std::unordered_map<std::string_view, std::uint32_t, ViewHash> attr_ids;
-    std::vector<std::vector<std::uint32_t>> attr_cache(facts.size());
-    auto attr_node = [&](std::size_t f, std::uint32_t name) {
-        std::vector<std::uint32_t>& cache = attr_cache[f];
-        if (cache.empty()) cache.resize(facts[f]->names.size(), kNone);
-        if (cache[name] != kNone) return cache[name];
-        auto [it, fresh] = attr_ids.emplace(facts[f]->names[name], nodes);
-        if (fresh) ++nodes;
-        return cache[name] = it->second;
-    };
-    ProjectIndex index(facts);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reversed;  // (to, from)
-    std::unordered_map<HubKey, std::uint32_t, HubKeyHash> hubs;
-    auto hub_node = [&](std::string_view name, std::int32_t position, std::string_view keyword) {
-        auto [it, fresh] = hubs.emplace(HubKey{name, keyword, position}, nodes);
-        if (!fresh) return it->second;
-        const std::uint32_t hub = nodes++;
-        for (const FnRef& r : index.methods(name))
-            if (std::uint32_t p = index.parameter(r, position, keyword); p != kNone)
-                reversed.emplace_back(base[r.file] + p, hub);
-        return hub;
-    };
-    // Calls `f(node)` for each node the value at `to` in file `fi` goes into.
-    auto each_target = [&](std::size_t fi, const Ref& to, auto&& f) {
-        switch (to.kind) {
-        case RefKind::Symbol: f(base[fi] + to.index); break;
-        case RefKind::Attr: f(attr_node(fi, to.index)); break;
-        case RefKind::Call: {
-            const FileFlowFacts& ff = *facts[fi];
-            const CallSite& c = ff.calls[to.index];
-            const std::string_view keyword = c.keyword == kNone ? std::string_view{} : ff.names[c.keyword];
-            if (const std::vector<FnRef>* callees = index.module_callees(static_cast<std::uint32_t>(fi), c)) {
-                for (const FnRef& r : *callees)
-                    if (std::uint32_t p = index.parameter(r, c.position, keyword); p != kNone) f(base[r.file] + p);
-            } else if (!index.methods(ff.names[c.name]).empty()) {
-                f(hub_node(ff.names[c.name], c.position, keyword));
-            }
-            break;
-        }
-        default: break;
-        }
-    };
-
-    // The edges against their direction, and the nodes that reach a data use or a widget directly.
-    std::vector<std::pair<std::uint32_t, const std::string*>> data_seeds;
-    std::vector<std::uint32_t> iface_seeds;
-    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
-        for (const Edge& e : facts[fi]->edges) {
-            std::uint32_t from;
-            if (e.from.kind == RefKind::Symbol) from = base[fi] + e.from.index;
-            else if (e.from.kind == RefKind::Attr) from = attr_node(fi, e.from.index);
-            else continue;
-            if (e.to.kind == RefKind::Data) {
-                if (e.to.index != kNone) data_seeds.emplace_back(from, &facts[fi]->labels[e.to.index]);
-            } else if (e.to.kind == RefKind::Iface) {
-                iface_seeds.push_back(from);
-            } else {
-                each_target(fi, e.to, [&](std::uint32_t to) { reversed.emplace_back(to, from); });
-            }
-        }
-    }
-    // What each literal reaches directly, and the nodes its value goes into (made here if no
-    // other edge names them, before the graph is laid out).
-    struct Reach {
-        const std::string* use = nullptr;
-        bool iface = false;
-        bool rated = false;
-        std::uint32_t nodes_begin = 0, nodes_end = 0;  // into literal_nodes
-    };
-    std::vector<std::vector<Reach>> reach(facts.size());
-    std::vector<std::uint32_t> literal_nodes;
-    for (std::size_t fi = 0; fi < facts.size(); ++fi) {
-        const FileFlowFacts& ff = *facts[fi];
-        reach[fi].resize(ff.literals.size());
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = reach[fi][li];
-            r.nodes_begin = static_cast<std::uint32_t>(literal_nodes.size());
-            for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
-                const Ref& to = ff.edges[ei].to;
-                if (to.kind == RefKind::Data) {
-                    if (to.index != kNone && !r.use) r.use = &ff.labels[to.index];
-                } else if (to.kind == RefKind::Iface) {
-                    r.iface = true;
-                } else {
-                    each_target(fi, to, [&](std::uint32_t n) { literal_nodes.push_back(n); });
-                }
-            }
-            r.nodes_end = static_cast<std::uint32_t>(literal_nodes.size());
-        }
-    }
-    std::vector<std::uint32_t> start(nodes + 1, 0);
-    for (const auto& [to, from] : reversed) ++start[to + 1];
-    for (std::size_t i = 0; i < nodes; ++i) start[i + 1] += start[i];
-    std::vector<std::uint32_t> sources(reversed.size());
-    {
-        std::vector<std::uint32_t> fill_at(start.begin(), start.end() - 1);
-        for (const auto& [to, from] : reversed) sources[fill_at[to]++] = from;
-    }
-    reversed = {};
-
-    std::vector<std::uint8_t> iface(nodes, 0);
-    std::vector<std::uint32_t> queue;
-    for (std::uint32_t n : iface_seeds)
-        if (!iface[n]) {
-            iface[n] = 1;
-            queue.push_back(n);
-        }
-    for (std::size_t q = 0; q < queue.size(); ++q)
-        for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
-            if (!iface[sources[i]]) {
-                iface[sources[i]] = 1;
-                queue.push_back(sources[i]);
-            }
-    std::vector<const std::string*> data(nodes, nullptr);
-    queue.clear();
-    for (const auto& [n, label] : data_seeds)
-        if (!data[n]) {
-            data[n] = label;
-            queue.push_back(n);
-        }
-    for (std::size_t q = 0; q < queue.size(); ++q)
-        for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
-            if (!data[sources[i]]) {
-                data[sources[i]] = data[queue[q]];
-                queue.push_back(sources[i]);
-            }
-
-    const std::string used_as_data = _("used as data: {use}");
-    auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& use) {
-        StringFinding& f = findings[first[fi] + lit.finding];
-        f.confidence = "Low";
-        f.confidence_reason = fill_use(used_as_data, "used as data: {use}", use);
-        f.enabled = false;
-    };
-
-    // The same text used as data elsewhere: a key, an index, a compared value (the first such
-    // use in discovery order names it).
-    std::unordered_map<std::string_view, const std::string*> text_uses;
-    for (std::size_t fi = 0; fi < facts.size(); ++fi)
-        for (const DataText& t : facts[fi]->data_texts) text_uses.emplace(t.text, &facts[fi]->labels[t.label]);
-
-    // From here each file's literals are rated from what the project gave them, one file
-    // independent of another: the files are shared out among the threads.
-    const std::string own_label = _("stored name beside its translated label");
-    const std::string elsewhere = _("{use} elsewhere");
-    auto rate_file = [&](std::size_t fi) {
-        const FileFlowFacts& ff = *facts[fi];
-        std::vector<const std::string*> group_use;
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = reach[fi][li];
-            for (std::uint32_t i = r.nodes_begin; i < r.nodes_end; ++i) {
-                const std::uint32_t n = literal_nodes[i];
-                r.iface = r.iface || iface[n];
-                if (!r.use) r.use = data[n];
-            }
-            if (lit.open && !r.iface) {
-                if (r.use) {
-                    rate(fi, lit, *r.use);
-                    r.rated = true;
-                } else if (lit.passed_on) {
-                    auto it = text_uses.find(findings[first[fi] + lit.finding].text);
-                    if (it != text_uses.end()) {
-                        rate(fi, lit, fill_use(elsewhere, "{use} elsewhere", *it->second));
-                        r.rated = true;
-                        r.use = it->second;
-                    }
-                }
-            }
-            if (lit.group == kNone) continue;
-            const std::string* seed = lit.seed_label != kNone ? &ff.labels[lit.seed_label] : r.rated ? r.use : nullptr;
-            if (!seed) continue;
-            if (group_use.size() <= lit.group) group_use.resize(lit.group + 1, nullptr);
-            if (!group_use[lit.group]) group_use[lit.group] = seed;
-        }
-        // Literals of one display as those rated data, and stored names beside their labels.
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = reach[fi][li];
-            if (!lit.open || r.rated || r.iface || lit.group == kNone) continue;
-            if (lit.group < group_use.size() && group_use[lit.group]) {
-                rate(fi, lit, *group_use[lit.group]);
-                r.rated = true;
-            } else if (lit.beside_own_label) {
-                rate(fi, lit, own_label);
-                r.rated = true;
-            }
-        }
-    };
-    const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), (facts.size() + 63) / 64);
-    if (workers <= 1) {
-        for (std::size_t fi = 0; fi < facts.size(); ++fi) rate_file(fi);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&]() {
-        for (std::size_t fi; (fi = next.fetch_add(1, std::memory_order_relaxed)) < facts.size();) rate_file(fi);
-    };
-    std::vector<std::jthread> pool;
-    try {
-        for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those there are share the files.
-    }
-    work();
-}
 
 }  // namespace lingwell::scanner

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,12 +56,28 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Rates "Low", used as data, each open finding whose value reaches a data use through names,
-// parameters of project functions, attributes, its text's use elsewhere or its display, and no
-// widget or dialog. `facts[i]` belongs to the i-th scanned file in discovery order, whose
-// findings begin at `first[i]` in `findings`. The same facts give the same result whatever the
-// order the files were scanned in and however many `threads` rate the files at the end.
-void apply_data_flow(std::span<const FileFlowFactsPtr> facts, std::span<const std::size_t> first,
-                     std::vector<StringFinding>& findings, unsigned threads = 1);
+// The project's value flow: each module's facts join it in discovery order, as the scan merges
+// the module (on whichever worker merges, while later modules are still being scanned), so the
+// index of modules, functions and names grows then; apply() resolves the rest once all are in.
+class ProjectFlow {
+public:
+    ProjectFlow();
+    ~ProjectFlow();
+    ProjectFlow(const ProjectFlow&) = delete;
+    ProjectFlow& operator=(const ProjectFlow&) = delete;
+
+    // The next module in discovery order, whose findings begin at `first` in the project's.
+    void add(FileFlowFactsPtr facts, std::size_t first);
+
+    // Rates "Low", used as data, each open finding whose value reaches a data use through names,
+    // parameters of project functions, attributes, its text's use elsewhere or its display, and
+    // no widget or dialog. The same facts added in the same order give the same result whatever
+    // the order the files were scanned in and however many `threads` rate the files at the end.
+    void apply(std::vector<StringFinding>& findings, unsigned threads = 1);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace lingwell::scanner

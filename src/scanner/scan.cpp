@@ -66,9 +66,9 @@ ScannedFile scan_file(const fs::path& path, std::string rel, bool wrapped_only) 
 FileScanResult scan_python_file(const fs::path& path, const fs::path& base, bool wrapped_only, PathRules rules) {
     ScannedFile scanned = scan_file(path, relative_to_base(path, base, rules), wrapped_only);
     if (scanned.flow) {
-        const std::size_t first = 0;
-        apply_data_flow(std::span<const FileFlowFactsPtr>(&scanned.flow, 1), std::span<const std::size_t>(&first, 1),
-                        scanned.file.findings);
+        ProjectFlow flow;
+        flow.add(std::move(scanned.flow), 0);
+        flow.apply(scanned.file.findings);
     }
     return std::move(scanned.file);
 }
@@ -198,8 +198,7 @@ public:
         if (failure_) std::rethrow_exception(failure_);
         if (front_ == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
-            apply_data_flow(flows_, flow_first_, result_.findings, threads_);
-            flows_.clear();
+            flow_.apply(result_.findings, threads_);
             return;
         }
         Outcome& o = outcomes_[front_];
@@ -217,10 +216,7 @@ private:
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow && follow_values_) {
-                        flows_.push_back(std::move(o.flow));
-                        flow_first_.push_back(result_.findings.size());
-                    }
+                    if (o.flow && follow_values_) flow_.add(std::move(o.flow), result_.findings.size());
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
                         f.id = next_id_++;
@@ -247,8 +243,7 @@ private:
     std::exception_ptr failure_;
     bool follow_values_;
     unsigned threads_;  // the scan's workers, who also rate the files once the flow is resolved
-    std::vector<FileFlowFactsPtr> flows_;    // the merged files' value-flow facts, in discovery order
-    std::vector<std::size_t> flow_first_;   // where each of those files' findings begin
+    ProjectFlow flow_;  // the merged files' value flow, in discovery order
 };
 
 }  // namespace

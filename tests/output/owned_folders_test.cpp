@@ -78,7 +78,7 @@ TEST_F(OwnedFolders, PlantedLinksOnTheWayToTheOutputOrTheBackupsAreRefused) {
         // The folder moves aside and a link to the outside takes its place.
         const fs::path moved = c.link.parent_path() / "moved-away";
         fs::rename(c.link, moved);
-        ASSERT_TRUE(test_links::make_link(outside, c.link, true));
+        MAKE_LINK_OR_SKIP(outside, c.link, true);
         now += 1;
         EXPECT_THROW(write_generated_project(state), Error);
         EXPECT_THROW(restore_latest_backup(state), Error);
@@ -114,7 +114,7 @@ TEST_F(OwnedFolders, LinksPlantedInsideTheOutputAreNeverWrittenOrEmptiedThrough)
         const Tree before = tree_of(outside);
         fs::remove_all(out / name);
         fs::create_directories((out / c.link).parent_path());
-        ASSERT_TRUE(test_links::make_link(outside, out / c.link, true));
+        MAKE_LINK_OR_SKIP(outside, out / c.link, true);
         now += 1;
         bool written = true;
         try {
@@ -141,7 +141,7 @@ TEST_F(OwnedFolders, ALinkAtDocumentsLingwellIsFollowedByApplyAndSaveAlike) {
     // Outputs kept on another disk: the user's own link, followed by every command.
     const fs::path disk = home.dir.path() / "other-disk" / "lingwell";
     fs::create_directories(disk);
-    ASSERT_TRUE(test_links::make_link(disk, documents_output(), true));
+    MAKE_LINK_OR_SKIP(disk, documents_output(), true);
     const fs::path out = write_generated_project(state);
     const fs::path real = disk / out.parent_path().filename() / out.filename();
     EXPECT_TRUE(fs::exists(real / "app.py"));
@@ -154,7 +154,7 @@ TEST_F(OwnedFolders, ALinkAtDocumentsLingwellIsFollowedByApplyAndSaveAlike) {
 TEST_F(OwnedFolders, SaveRefusesALinkPlantedBelowDocumentsLingwell) {
     const fs::path out = write_generated_project(state);
     fs::rename(out, home.dir.path() / "moved");
-    ASSERT_TRUE(test_links::make_link(outside, out, true));
+    MAKE_LINK_OR_SKIP(outside, out, true);
     EXPECT_THROW(catalogs::compile_project_catalogs(state), Error);
     EXPECT_FALSE(fs::exists(outside / "locale"));
 }
@@ -188,7 +188,7 @@ TEST_F(OwnedFolders, TheMirrorRemovesOnlyWhatAnEarlierApplyWrote) {
     // Another project kept inside this output, a file the user added, and a stray link.
     write_file(out / "nested" / "main.py", "print('mine')\n");
     write_file(out / "data" / "notes-by-hand.txt", "mine\n");
-    ASSERT_TRUE(test_links::make_link(outside / "secret.txt", out / "stray-link", false));
+    MAKE_LINK_OR_SKIP(outside / "secret.txt", out / "stray-link", false);
     fs::remove_all(root / "data");  // gone from the project: its copy goes, the user's file stays
 
     now += 1;

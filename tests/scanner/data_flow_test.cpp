@@ -134,6 +134,29 @@ TEST(DataFlow, ThroughParametersOfProjectFunctions) {
                         "        self.save_setting('set port', 'set port %s' % port)\n"}},
          "set port",
          ""},
+        {"a method's parameter by keyword, from a module found before the method's",
+         {{"store.py", store},
+          {"editor.py", "class Editor:\n    def apply(self, port):\n"
+                        "        self.save_setting('set port', line='set port %s' % port)\n"}},
+         "set port %s",
+         "used as data: content written by write"},
+        {"a keyword naming no parameter of any method of the name goes nowhere",
+         {{"store.py", store},
+          {"editor.py", "class Editor:\n    def apply(self, port):\n"
+                        "        self.save_setting('set port', text='set port %s' % port)\n"}},
+         "set port %s",
+         ""},
+        {"a static method's first parameter",
+         {{"paths.py", "class Paths:\n    @staticmethod\n    def under(name):\n        return open(name)\n"},
+          {"main.py", "from paths import Paths\ndef recent():\n    return Paths.under('recent files list')\n"}},
+         "recent files list",
+         "used as data: command, path or environment argument of open"},
+        {"a function of an imported module, called through the module",
+         {{"helpers.py", "def column(headers, line, name):\n    return line[headers.index(name)]\n"},
+          {"main.py", "import helpers\ndef read(headers, line):\n"
+                      "    return helpers.column(headers, line, 'Column Name')\n"}},
+         "Column Name",
+         "used as data: look-up argument of index"},
         {"by keyword",
          {{"m.py", "import importlib\ndef find(package, submodule):\n"
                    "    return importlib.import_module(package + '.' + submodule)\n"

@@ -56,10 +56,9 @@ TEST(Discovery, RegularFilesOnlyAndLinkedFoldersNotEntered) {
     dir.write("folder.py/inner.py", "");
     dir.write("outside/linked.py", "");
     dir.write("proj/real.py", "");
-    if (!test_links::make_link(dir.path() / "outside", dir.path() / "proj" / "link", true))
-        GTEST_SKIP() << "this system makes no symbolic links";
-    ASSERT_TRUE(test_links::make_link(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py", false));
-    ASSERT_TRUE(test_links::make_link(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py", false));
+    MAKE_LINK_OR_SKIP(dir.path() / "outside", dir.path() / "proj" / "link", true);
+    MAKE_LINK_OR_SKIP(dir.path() / "outside" / "linked.py", dir.path() / "proj" / "file_link.py", false);
+    MAKE_LINK_OR_SKIP(dir.path() / "missing.py", dir.path() / "proj" / "dangling.py", false);
     fs::rename(dir.path() / "folder.py", dir.path() / "proj" / "folder.py");
     const fs::path root = dir.path() / "proj";
     const std::vector<std::string> expected = {"file_link.py", "folder.py/inner.py", "real.py"};

@@ -48,3 +48,11 @@ inline bool remove_link(const std::filesystem::path& link) {
 }
 
 }  // namespace test_links
+
+// Makes the link, or skips the test where this system makes none (Windows outside developer
+// mode, with no host bridge).
+#define MAKE_LINK_OR_SKIP(target, link, folder)                              \
+    do {                                                                     \
+        if (!test_links::make_link(target, link, folder))                    \
+            GTEST_SKIP() << "this system makes no symbolic links";           \
+    } while (false)
