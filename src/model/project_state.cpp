@@ -1,6 +1,7 @@
 // The project state's derived folders and its review cache.
 #include "model/project_state.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "model/cache_codec.hpp"
 #include "model/records_json.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
@@ -107,14 +109,12 @@ json::Value optional_path_json(const std::optional<std::filesystem::path>& p) {
 
 // The root made absolute and canonical, as UTF-8 text without trailing separators.
 std::string canonical_root_text(const std::filesystem::path& root) {
-    std::error_code ec;
-    std::filesystem::path abs = std::filesystem::absolute(root, ec);
-    if (ec) abs = root;
-    std::filesystem::path canon = std::filesystem::weakly_canonical(abs, ec);
-    if (ec) canon = abs.lexically_normal();
-    // A path that weakly_canonical leaves with a trailing separator names the same folder.
+    const std::filesystem::path canon = platform::canonical_path(root);
+    // A path left with a trailing separator names the same folder; the top folder of a drive
+    // keeps its own (C:\ is that folder, C: the current folder on the drive).
     std::string text = path_to_utf8(canon);
-    while (text.size() > 1 && (text.back() == '/' || text.back() == std::filesystem::path::preferred_separator))
+    const std::size_t top = std::max<std::size_t>(path_to_utf8(canon.root_path()).size(), 1);
+    while (text.size() > top && (text.back() == '/' || text.back() == std::filesystem::path::preferred_separator))
         text.pop_back();
     return text;
 }

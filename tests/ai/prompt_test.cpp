@@ -77,8 +77,12 @@ TEST(TranslationPrompt, ArrayIsWhatCPythonWrites) {
                             "open(sys.argv[2], 'w', encoding='utf-8', newline='').write(json.dumps(s, ensure_ascii=False, indent=2))\" '" +
                             (dir / "in.json").string() + "' '" + (dir / "out.txt").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream in(dir / "out.txt", std::ios::binary);
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected;
+    {
+        // Closed before the folder goes: Windows removes no folder that holds an open file.
+        std::ifstream in(dir / "out.txt", std::ios::binary);
+        expected.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::filesystem::remove_all(dir);
 
     const std::string prompt = translation_prompt(strings, "French", "fr");

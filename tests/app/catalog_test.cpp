@@ -11,6 +11,7 @@
 #include "app/i18n.hpp"
 #include "platform/atomic_file.hpp"
 #include "text/json.hpp"
+#include "support/host_bridge.hpp"
 #include "support/posix.hpp"
 
 namespace lingwell {
@@ -130,7 +131,8 @@ TEST_F(CatalogLookup, MatchesPythonGettextFind) {
                                         : "None";
         for (const auto& [k, v] : c.env) label += " " + k + "=" + v;
         SCOPED_TRACE(label);
-        std::string command = "env -i PATH=" + shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
+        // The shell's own PATH: the one of the machine that runs python3.
+        std::string command = "env -i PATH=\"${PATH:-/usr/bin}\"";
         for (const auto& [k, v] : c.env) command += " " + k + "=" + shell_quote(v);
         const std::string py_languages = c.languages ? label : "None";
         command += " python3 -c " +
@@ -145,7 +147,9 @@ TEST_F(CatalogLookup, MatchesPythonGettextFind) {
             return it->second;
         };
         json::Array found;
-        for (const auto& p : find_catalogs(dir_.path(), "messages", c.languages, lookup)) found.emplace_back(p.string());
+        // CPython names each catalog by the path this machine knows it by.
+        for (const auto& p : find_catalogs(dir_.path(), "messages", c.languages, lookup))
+            found.emplace_back(lingwell_host_bridge::host_path(p));
         EXPECT_EQ(json::dump(found, {.indent = -1}), json::dump(expected, {.indent = -1}));
     }
 }

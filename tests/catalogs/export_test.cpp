@@ -10,6 +10,9 @@
 
 #include "catalogs/catalogs.hpp"
 #include "model/project_state.hpp"
+#include "support/home_folder.hpp"
+#include "support/links.hpp"
+#include "support/platform_text.hpp"
 #include "test_support.hpp"
 
 namespace lingwell::catalogs {
@@ -30,11 +33,11 @@ class Export : public ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        // The project compile writes only into a project's output folder below HOME.
-        const char* home = std::getenv("HOME");
+        // The project compile writes only into a project's output folder below the home folder.
+        const char* home = std::getenv(home_folder::variable);
         saved_home_ = home ? std::optional<std::string>(home) : std::nullopt;
         fs::create_directories(dir_ / "home");
-        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv(home_folder::variable, (dir_ / "home").c_str(), 1);
         findings = {finding(1, "Save"), finding(2, "Grüße aus Köln"),
                     finding(3, "Path C:\\new\\table"), finding(4, "Say \"hi\"\n"),
                     finding(5, "Windows line\r\n"), finding(6, "Tab\there"),
@@ -53,8 +56,8 @@ protected:
     }
 
     void TearDown() override {
-        if (saved_home_) setenv("HOME", saved_home_->c_str(), 1);
-        else unsetenv("HOME");
+        if (saved_home_) setenv(home_folder::variable, saved_home_->c_str(), 1);
+        else unsetenv(home_folder::variable);
         ScratchDir::TearDown();
     }
 
@@ -96,7 +99,7 @@ TEST_F(Export, WritesFilesThatGnuAndPythonAccept) {
         EXPECT_EQ(check.status, 0) << check.out;
     }
     std::string pot_text = read_bytes(pot);
-    EXPECT_NE(pot_text.find("#. pkg/app.py:1 | toolbar button | keep short\nmsgid \"Save\""),
+    EXPECT_NE(pot_text.find(platform_text::line_ends("#. pkg/app.py:1 | toolbar button | keep short\nmsgid \"Save\"")),
               std::string::npos);
     EXPECT_EQ(pot_text.find("msgid \"\"", 1), std::string::npos) << "only the header has msgid \"\"";
     EXPECT_NE(read_bytes(pt_po).find("Language: pt_BR\\n"), std::string::npos);
@@ -145,16 +148,16 @@ TEST_F(Export, ABadLanguageCodeWritesNothing) {
 TEST_F(Export, WithoutFindingsOrLanguages) {
     export_gettext_catalogs(dir_, {}, {}, {});
     EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
-              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n");
+              platform_text::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "locale"), fs::directory_iterator()), 1);
 
     // Without the project's findings the entries carry no comments but keep their plural form.
     export_gettext_catalogs(dir_, languages, {"Save", "One file"}, {{"One file", "{n} files"}});
     EXPECT_EQ(read_bytes(dir_ / "locale" / "messages.pot"),
-              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-              "msgid \"Save\"\nmsgstr \"\"\n\n"
-              "#, python-brace-format\n"
-              "msgid \"One file\"\nmsgid_plural \"{n} files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n");
+              platform_text::line_ends("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                         "msgid \"Save\"\nmsgstr \"\"\n\n"
+                                         "#, python-brace-format\n"
+                                         "msgid \"One file\"\nmsgid_plural \"{n} files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n\n"));
 }
 
 TEST_F(Export, ProjectCompileRewritesLanguagesOnly) {
@@ -212,7 +215,7 @@ TEST_F(Export, ProjectCompileWritesOnlyIntoTheProjectsOwnOutputFolder) {
     const fs::path out = *state.last_output_dir, target = dir_ / "target";
     fs::create_directories(out / "locale");
     fs::create_directories(target / "LC_MESSAGES");
-    fs::create_directory_symlink(target, out / "locale" / "pt_BR");
+    ASSERT_TRUE(test_links::make_link(target, out / "locale" / "pt_BR", true));
     EXPECT_THROW(compile_project_catalogs(state), Error);
     EXPECT_TRUE(fs::is_empty(target / "LC_MESSAGES"));
     EXPECT_FALSE(fs::exists(out / "locale" / "de")) << "checked before the first language is written";
@@ -269,11 +272,12 @@ TEST_F(Export, WhatMsgfmtRefusesIsWrittenUntranslatedAndNamed) {
 
     const fs::path locale = *state.last_output_dir / "locale";
     const std::string po = read_bytes(locale / "de" / "LC_MESSAGES" / "messages.po");
-    EXPECT_NE(po.find("msgid \"Done\\n\"\nmsgid_plural \"All done\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n"),
+    using platform_text::line_ends;
+    EXPECT_NE(po.find(line_ends("msgid \"Done\\n\"\nmsgid_plural \"All done\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n")),
               std::string::npos) << po;
-    EXPECT_NE(po.find("#, python-format\nmsgid \"Used: %0.02f mm\"\nmsgstr \"\"\n"), std::string::npos) << po;
-    EXPECT_NE(po.find("#, python-brace-format\nmsgid \"{n} file\\n\"\nmsgid_plural \"{n} files\\n\"\n"
-                      "msgstr[0] \"{n} Datei\\n\"\nmsgstr[1] \"{n} Dateien\\n\"\n"),
+    EXPECT_NE(po.find(line_ends("#, python-format\nmsgid \"Used: %0.02f mm\"\nmsgstr \"\"\n")), std::string::npos) << po;
+    EXPECT_NE(po.find(line_ends("#, python-brace-format\nmsgid \"{n} file\\n\"\nmsgid_plural \"{n} files\\n\"\n"
+                                "msgstr[0] \"{n} Datei\\n\"\nmsgstr[1] \"{n} Dateien\\n\"\n")),
               std::string::npos) << po;
     for (const char* code : {"de", "ru"}) {
         SCOPED_TRACE(code);

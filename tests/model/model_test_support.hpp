@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/home_folder.hpp"
+#include "support/platform_text.hpp"
 #include "support/posix.hpp"
 
 namespace lingwell::testing_support {
@@ -25,7 +27,8 @@ inline std::string shell_quote(const std::string& s) {
 
 inline bool have_python() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
 
-// What python3's json.dump(json.load(f), f2, indent=2, ensure_ascii=...) writes for `path`.
+// What python3's json.dump(json.load(f), f2, indent=2, ensure_ascii=...) writes for `path`
+// through a text-mode file: with the platform's line ends, as CPython on Windows writes them.
 inline std::string python_rewrite(const fs::path& path, bool ensure_ascii) {
     const std::string script =
         "import json, sys\n"
@@ -39,22 +42,23 @@ inline std::string python_rewrite(const fs::path& path, bool ensure_ascii) {
     char buf[65536];
     while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
     if (pclose(p) != 0) ADD_FAILURE() << "python3 failed on " << path;
-    return out;
+    return platform_text::line_ends(out);
 }
 
-// Points APPDATA and HOME at a fresh scratch folder for one test and restores them afterwards.
+// Points APPDATA and the home folder (HOME; USERPROFILE on Windows) at a fresh scratch folder
+// for one test and restores them afterwards.
 class ScratchHome : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "lingwell-model-XXXXXX").string();
         dir_ = mkdtemp(tmpl.data());
-        for (const char* name : {"APPDATA", "HOME"}) {
+        for (const char* name : {"APPDATA", home_folder::variable}) {
             const char* v = std::getenv(name);
             saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
         }
         fs::create_directories(dir_ / "home");
         setenv("APPDATA", (dir_ / "appdata").c_str(), 1);
-        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv(home_folder::variable, (dir_ / "home").c_str(), 1);
     }
     void TearDown() override {
         for (auto& [name, value] : saved_) {

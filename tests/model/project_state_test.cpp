@@ -15,6 +15,9 @@
 #include "model/project_state.hpp"
 #include "model_test_support.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "support/platform_text.hpp"
+#include "text/json.hpp"
 
 namespace lingwell {
 namespace {
@@ -71,16 +74,32 @@ std::string earlier_key(const fs::path& canonical) {
     return k.size() > 150 ? k.substr(k.size() - 150) : k;
 }
 
+// Roots that need not exist, spelled as the platform spells absolute paths, with the hashes of
+// their canonical text.
+struct FixedRoots {
+    fs::path folder, folder_slash, file, top_file, top;
+    std::string key, file_hash, top_key;
+};
+#ifdef _WIN32
+const FixedRoots fixed_roots{"C:\\srv\\tool", "C:\\srv\\tool\\", "C:\\srv\\tool\\main.py", "C:\\main.py", "C:\\",
+                             "C_srv_tool-08596eb1b6ea0571", "abe74fe6138d12c3", "C_-0ca03d19ab36a96c"};
+#else
+const FixedRoots fixed_roots{"/srv/tool", "/srv/tool/", "/srv/tool/main.py", "/main.py", "/",
+                             "_srv_tool-d564f044c5a96a96", "408127c008e458c7", "_-af63a24c860189fe"};
+#endif
+
 TEST_F(ProjectStateTest, KeyAndFolders) {
+    const FixedRoots& r = fixed_roots;
+    const std::string hash = r.key.substr(r.key.size() - 16);
     ProjectState s;
-    // The hash is FNV-1a 64 of the canonical root's text: the same on every run and platform.
-    s.root_path = fs::path("/srv/tool");
+    // The hash is FNV-1a 64 of the canonical root's text: the same on every run.
+    s.root_path = r.folder;
     s.single_file_mode = false;
-    EXPECT_EQ(s.root_hash(), "d564f044c5a96a96");
-    EXPECT_EQ(s.project_key(), "_srv_tool-d564f044c5a96a96");
-    EXPECT_EQ(*s.project_path(), app_data() / "_srv_tool-d564f044c5a96a96.lingwell.json");
-    s.root_path = fs::path("/srv/tool/");  // the same folder
-    EXPECT_EQ(s.project_key(), "_srv_tool-d564f044c5a96a96");
+    EXPECT_EQ(s.root_hash(), hash);
+    EXPECT_EQ(s.project_key(), r.key);
+    EXPECT_EQ(*s.project_path(), app_data() / (r.key + ".lingwell.json"));
+    s.root_path = r.folder_slash;  // the same folder
+    EXPECT_EQ(s.project_key(), r.key);
 
     fs::create_directories(dir_ / "work" / "My Project");
     s.root_path = dir_ / "work" / "My Project";
@@ -88,6 +107,11 @@ TEST_F(ProjectStateTest, KeyAndFolders) {
     t.root_path = dir_ / "work" / "x" / ".." / "My Project";
     EXPECT_EQ(t.project_key(), s.project_key());
     EXPECT_EQ(s.project_key().rfind(earlier_key(dir_ / "work" / "My Project") + "-", 0), 0u) << "readable";
+#ifdef _WIN32
+    // Windows finds a folder by any case of its name; the key is of the name it reports.
+    t.root_path = dir_ / "WORK" / "my project";
+    EXPECT_EQ(t.project_key(), s.project_key());
+#endif
 
     t.root_path = dir_ / std::string(300, 'q') / "deep";
     EXPECT_EQ(t.project_key().size(), 150u);
@@ -95,21 +119,22 @@ TEST_F(ProjectStateTest, KeyAndFolders) {
 
     EXPECT_EQ(s.output_dir(), dir_ / "home" / "lingwell" / "My_Project" / ("My_Project-" + s.root_hash()));
     fs::create_directories(dir_ / "home" / "Documents");
-    s.root_path = fs::path("/srv/tool/main.py");
+    s.root_path = r.file;
     s.single_file_mode = true;
-    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / "main-408127c008e458c7");
-    s.root_path = fs::path("/main.py");
+    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / ("main-" + r.file_hash));
+    s.root_path = r.top_file;
     EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "project" / ("main-" + s.root_hash()));
-    s.root_path = fs::path("/");
+    s.root_path = r.top;
     s.single_file_mode = false;
+    EXPECT_EQ(s.project_key(), r.top_key) << "the top folder keeps its separator (C:\\, not C:)";
     EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "project" / ("output-" + s.root_hash()));
-    s.root_path = fs::path("/srv/tool/");
-    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / "tool-d564f044c5a96a96");
+    s.root_path = r.folder_slash;
+    EXPECT_EQ(s.output_dir(), dir_ / "home" / "Documents" / "lingwell" / "tool" / ("tool-" + hash));
 
     // Its own folder, and the one the naming before the hash gave it; nothing else.
     EXPECT_TRUE(s.owns_output_dir(s.output_dir()));
     EXPECT_TRUE(s.owns_output_dir(dir_ / "home" / "Documents" / "lingwell" / "tool" / "tool"));
-    EXPECT_FALSE(s.owns_output_dir(fs::path("/srv/tool")));
+    EXPECT_FALSE(s.owns_output_dir(r.folder));
     EXPECT_FALSE(s.owns_output_dir(dir_ / "home" / "Documents" / "lingwell" / "tool" / "tool-0000000000000000"));
 
     const fs::path backup = s.backup_dir();
@@ -220,7 +245,7 @@ TEST_F(ProjectStateTest, CacheIsWhatPythonWritesAndRoundTrips) {
     EXPECT_EQ(e, testing_support::have_python() ? testing_support::python_rewrite(*empty.project_path(), false) : e);
     EXPECT_NE(e.find("\"files\": {},"), std::string::npos);
     EXPECT_NE(e.find("\"findings\": [],"), std::string::npos);
-    EXPECT_NE(e.find("\"last_output_dir\": null\n}"), std::string::npos);
+    EXPECT_NE(e.find(platform_text::line_ends("\"last_output_dir\": null\n}")), std::string::npos);
 }
 
 TEST_F(ProjectStateTest, LoneSurrogatesSurviveTheCache) {
@@ -247,7 +272,8 @@ TEST_F(ProjectStateTest, LoadUsesTheArgumentsAndDefaults) {
     w.root_path = dir_ / "nocache";
     fs::create_directories(app_data());
     platform::write_text_atomic(*w.project_path(),
-                                R"({"root_path": ")" + (dir_ / "nocache" / "").string() + R"(", "single_file_mode": true, "extra": 1,
+                                R"({"root_path": )" + json::dump(json::Value(platform::path_to_utf8(dir_ / "nocache" / ""))) +
+                                    R"(, "single_file_mode": true, "extra": 1,
                                     "findings": [{"id": 1, "file_path": "a.py", "text": "T", "line": 1, "col": 0,
                                                   "end_line": 1, "end_col": 3, "replacement": "r"}],
                                     "last_output_dir": ""})");
@@ -446,28 +472,45 @@ TEST_F(ProjectStateTest, CacheThatAppearedIsAnotherWindowsToo) {
     EXPECT_NO_THROW(by_hand.save());
 }
 
+#ifdef _WIN32
+// The harness is a Windows program here: cmd starts it, through the C runtime's own _wpopen
+// and _wsystem (the bridge stands in for them only for this machine's programs).
+std::string command_quote(const std::string& s) { return "\"" + s + "\""; }
+// cmd /c takes off one pair of quotes around the whole line.
+std::wstring cmd_line(const std::string& command) { return lingwell_wide(("\"" + command + "\"").c_str()); }
+FILE* start_command(const std::string& command) { return _wpopen(cmd_line(command).c_str(), L"r"); }
+int finish_command(FILE* f) { return _pclose(f); }
+int run_command(const std::string& command) { return _wsystem(cmd_line(command).c_str()); }
+const char* const harness_name = "lingwell-harness.exe";
+#else
+std::string command_quote(const std::string& s) { return testing_support::shell_quote(s); }
+FILE* start_command(const std::string& command) { return popen(command.c_str(), "r"); }
+int finish_command(FILE* f) { return pclose(f); }
+int run_command(const std::string& command) { return std::system(command.c_str()); }
+const char* const harness_name = "lingwell-harness";
+#endif
+
 // Two processes: the second window saves while the first holds the project loaded; the first
 // window's save is then refused, and the second's language is still in the cache.
 TEST_F(ProjectStateTest, TwoProcessesOnOneProjectLoseNothingSilently) {
-    const fs::path harness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / "lingwell-harness";
+    const fs::path harness = fs::path(LINGWELL_BINARY_DIR) / "tests" / "tools" / harness_name;
     ASSERT_TRUE(fs::exists(harness));
     const fs::path root = dir_ / "shared";
     sample_state(root).save();
     const fs::path go = dir_ / "go";
-    const std::string first_command = testing_support::shell_quote(harness.string()) + " cache-add-language " +
-                                      testing_support::shell_quote(root.string()) + " --folder fr French --wait-for " +
-                                      testing_support::shell_quote(go.string()) + " 2>" +
-                                      testing_support::shell_quote((dir_ / "first.err").string());
-    FILE* first = popen(first_command.c_str(), "r");
+    const std::string first_command = command_quote(harness.string()) + " cache-add-language " +
+                                      command_quote(root.string()) + " --folder fr French --wait-for " +
+                                      command_quote(go.string()) + " 2>" + command_quote((dir_ / "first.err").string());
+    FILE* first = start_command(first_command);
     ASSERT_NE(first, nullptr);
     char line[64] = {};
     ASSERT_NE(std::fgets(line, sizeof line, first), nullptr);
     EXPECT_STREQ(line, "loaded\n");
-    const std::string second_command = testing_support::shell_quote(harness.string()) + " cache-add-language " +
-                                       testing_support::shell_quote(root.string()) + " --folder es Spanish";
-    EXPECT_EQ(std::system(second_command.c_str()), 0);
+    const std::string second_command =
+        command_quote(harness.string()) + " cache-add-language " + command_quote(root.string()) + " --folder es Spanish";
+    EXPECT_EQ(run_command(second_command), 0);
     std::ofstream(go) << "";
-    const int status = pclose(first);
+    const int status = finish_command(first);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     EXPECT_NE(platform::read_file(dir_ / "first.err").find("was changed by another Lingwell window"), std::string::npos);
     ProjectState reread;

@@ -12,11 +12,13 @@
 #include "model/settings.hpp"
 #include "model_test_support.hpp"
 #include "platform/atomic_file.hpp"
+#include "support/platform_text.hpp"
 
 namespace lingwell {
 namespace {
 
 namespace fs = std::filesystem;
+using platform_text::line_ends;
 using testing_support::ScratchHome;
 
 class MemoryStore : public platform::CredentialStore {
@@ -90,11 +92,11 @@ TEST_F(SettingsTest, AnApiKeyTheFileHoldsIsNeverLost) {
     s.insert_or_assign("api_key", "dialog-key");  // what the dialog puts there
     s.insert_or_assign("model", "gpt-4.1");
     save_settings(s);
-    EXPECT_EQ(settings_text(), "{\n  \"ai_provider\": \"OpenAI\",\n  \"api_key\": \"only-key\",\n  \"model\": \"gpt-4.1\"\n}");
+    EXPECT_EQ(settings_text(), line_ends("{\n  \"ai_provider\": \"OpenAI\",\n  \"api_key\": \"only-key\",\n  \"model\": \"gpt-4.1\"\n}"));
     Settings fresh;
     fresh.insert_or_assign("ai_provider", "Gemini");
     save_settings(fresh);
-    EXPECT_EQ(settings_text(), "{\n  \"ai_provider\": \"Gemini\",\n  \"api_key\": \"only-key\"\n}");
+    EXPECT_EQ(settings_text(), line_ends("{\n  \"ai_provider\": \"Gemini\",\n  \"api_key\": \"only-key\"\n}"));
     EXPECT_EQ(get_api_key("Gemini"), "only-key");
 }
 

@@ -150,6 +150,22 @@ TEST_F(HttpsClientTest, RedirectIsNotFollowed) {
     }
 }
 
+// A request the client must refuse for its certificate before anything is sent: the failure
+// names the URL and the check that failed (not a connection or a time-out), and the server
+// never sees the request.
+void expect_refused(const AiTestServer& server, const std::string& url, const HttpsOptions& o) {
+    try {
+        https_post(url, {}, "{}", o);
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpsError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("The server certificate for " + url + " could not be verified: ", 0), 0u) << what;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// With the CA in memory, as the test servers' CA always is here (also under Wine, whose
+// Schannel checks a CA given that way).
 TEST_F(HttpsClientTest, UntrustedCertificatesFail) {
     server.reply("*", reply_json(R"({"body": "{}"})"));
     AiTestServer other_ca;  // a CA of its own, which the client below does not trust
@@ -158,27 +174,29 @@ TEST_F(HttpsClientTest, UntrustedCertificatesFail) {
 
     struct Case {
         const char* name;
-        std::string url;
+        const AiTestServer& to;
         std::filesystem::path ca;
     };
     const Case cases[] = {
-        {"system store only", server.url() + "/v1", {}},
-        {"another CA", server.url() + "/v1", other_ca.ca_file()},
-        {"certificate for another host", wrong_name.url() + "/v1", server.ca_file()},
+        {"another CA", server, other_ca.ca_file()},
+        {"certificate for another host", wrong_name, server.ca_file()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HttpsOptions o = quick(server);
         o.extra_ca_file = c.ca;
-        try {
-            https_post(c.url, {}, "{}", o);
-            ADD_FAILURE() << "no failure";
-        } catch (const HttpsError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.url), std::string::npos) << e.what();
-        }
+        expect_refused(c.to, c.to.url() + "/v1", o);
     }
-    EXPECT_TRUE(server.requests().empty());
-    EXPECT_TRUE(wrong_name.requests().empty());
+    // The refusals were the certificates': with its own CA the same server answers.
+    EXPECT_EQ(https_post(server.url() + "/v1", {}, "{}", quick(server)).status, 200);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HttpsClientTest, SystemStoreAloneDoesNotTrustTheTestCa) {
+    server.reply("*", reply_json(R"({"body": "{}"})"));
+    HttpsOptions o = quick(server);
+    o.extra_ca_file.clear();
+    expect_refused(server, server.url() + "/v1", o);
 }
 
 TEST_F(HttpsClientTest, ClosedPortFails) {

@@ -121,7 +121,7 @@ TEST(WindowsEnvironment, HomeFromUserProfileThenDriveAndPath) {
 TEST(WindowsEnvironment, ExecutableDirHoldsThisProgram) {
     const fs::path dir = executable_dir();
     EXPECT_TRUE(dir.is_absolute());
-    EXPECT_TRUE(fs::exists(dir / "windows_unit_tests.exe"));
+    EXPECT_TRUE(fs::exists(dir / "platform_tests.exe"));
 }
 
 TEST_F(WindowsFolders, AppDataAndDocumentsBelowNonAsciiFolders) {

@@ -1,8 +1,12 @@
 // The Windows tests' way to this machine's programs under Wine (tests/windows/host_bridge.py):
 // one request per TCP connection to 127.0.0.1:LINGWELL_TEST_HOST_BRIDGE. Without the bridge
 // every request fails as a missing program would, so a test that needs a peer skips or fails
-// as it does on a machine without that peer.
+// as it does on a machine without that peer. host_path is there on every platform.
 #pragma once
+
+#include <filesystem>
+#include <string>
+
 #ifdef _WIN32
 
 #ifndef NOMINMAX
@@ -121,6 +125,28 @@ inline std::pair<int, std::string> run(const std::string& command) {
     auto [status, output] = c.answer();
     return {status < 0 ? 127 : status, output};
 }
+
+// The path on this machine that `path` stands for, as UTF-8: what a program run through the
+// bridge names the same file by (the Linux path of the Wine drive's folder, with "/"). A test
+// puts it where the bridge cannot translate (inside a file, a Python literal) and compares it
+// with the paths such a program prints. Without the bridge: the path itself.
+inline std::string host_path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    const std::string text(utf8.begin(), utf8.end());
+    Connection c({"path", text});
+    if (!c.open()) return text;
+    auto [status, output] = c.answer();
+    return status == 0 ? output : text;
+}
+
+}  // namespace lingwell_host_bridge
+
+#else
+
+namespace lingwell_host_bridge {
+
+// Programs run here see the test's own paths.
+inline std::string host_path(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace lingwell_host_bridge
 

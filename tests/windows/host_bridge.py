@@ -9,6 +9,9 @@ request per connection, each one line of tab-separated hex fields:
   run   COMMAND [CWD]  -> "STATUS OUTPUT": COMMAND through /bin/sh, stdout only (as popen gives)
   spawn ARG...         -> "0 LINE": starts ARG... and answers with its first line of output; the
                           program is stopped when the client closes the connection.
+  path  PATH           -> "0 PATH": the Linux path that the Windows path PATH stands for (the
+                          whole field is one path, blanks and all), so a test can hand it to a
+                          Linux program inside a file or compare it with what one printed.
 
 Windows paths (C:\\users\\..., Z:\\tmp\\...) in commands and arguments are turned into the Linux
 paths they stand for. Runs until its standard input closes.
@@ -43,6 +46,12 @@ def unix_paths(text):
     return WINE_PATH.sub(unix_path, text)
 
 
+def unix_path_of(text):
+    """The Linux path of one whole Windows path; any other text as it is."""
+    match = re.fullmatch(r"([A-Za-z]):([\\/].*)", text, re.S)
+    return unix_path(match) if match else text
+
+
 def unhex(field):
     if field == "-":
         return ""
@@ -58,7 +67,11 @@ class Handler(socketserver.StreamRequestHandler):
         fields = self.rfile.readline().decode("ascii").split()
         if not fields:
             return
-        op, args = unhex(fields[0]), [unix_paths(unhex(f)) for f in fields[1:]]
+        op = unhex(fields[0])
+        if op == "path":
+            self.reply(0, unix_path_of(unhex(fields[1]) if len(fields) > 1 else "").encode("utf-8", "surrogateescape"))
+            return
+        args = [unix_paths(unhex(f)) for f in fields[1:]]
         if op == "run":
             cwd = args[1] if len(args) > 1 and os.path.isdir(args[1]) else None
             proc = subprocess.run(["/bin/sh", "-c", args[0]], stdout=subprocess.PIPE, cwd=cwd)
