@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
 #include <unordered_map>
 
 #include "app/i18n.hpp"
@@ -54,15 +57,12 @@ constexpr int AsyncFunctionDef_decorators = tree::field<Kind::AsyncFunctionDef>(
 constexpr int ClassDef_name = tree::field<Kind::ClassDef>("name");
 constexpr int arguments_posonlyargs = tree::field<Kind::arguments>("posonlyargs");
 constexpr int arguments_args = tree::field<Kind::arguments>("args");
-constexpr int arguments_vararg = tree::field<Kind::arguments>("vararg");
 constexpr int arguments_kwonlyargs = tree::field<Kind::arguments>("kwonlyargs");
-constexpr int arguments_kwarg = tree::field<Kind::arguments>("kwarg");
 constexpr int arg_arg = tree::field<Kind::arg>("arg");
 constexpr int Import_names = tree::field<Kind::Import>("names");
 constexpr int ImportFrom_level = tree::field<Kind::ImportFrom>("level");
 constexpr int Global_names = tree::field<Kind::Global>("names");
 constexpr int Nonlocal_names = tree::field<Kind::Nonlocal>("names");
-constexpr int ExceptHandler_name = tree::field<Kind::ExceptHandler>("name");
 
 // Calls whose text goes to the console or a log: beside a data use they do not make a value text.
 constexpr std::array<std::string_view, 5> CONSOLE_OR_LOG_CALL_NAMES = {"print", "input", "LogMessage", "LogError",
@@ -251,11 +251,60 @@ Landing landing_of(const Node& site, const Node* known_carrier) {
     return out;
 }
 
+// A module's facts while they are gathered: the lists grow as the visit goes, and the views
+// point into the tree.
+struct Gathered {
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> param_names;
+    std::vector<std::uint32_t> param_symbols;
+    std::vector<std::string> labels;
+    std::vector<Edge> edges;
+    std::vector<CallSite> calls;
+    std::vector<FunctionFacts> functions;
+    std::vector<ImportFacts> imports;
+    std::vector<LiteralFacts> literals;
+    std::vector<DataText> data_texts;
+    std::vector<std::uint32_t> function_head, constructor_head, function_next;
+    std::vector<std::size_t> name_hashes, param_hashes;
+    std::string module;
+    bool package = false;
+};
+
+// Lays lists and texts out one after the other in one block: run once without a block to
+// measure it, then again to fill it.
+class BlockLayout {
+public:
+    explicit BlockLayout(std::byte* block) : block_(block) {}
+    template <class T>
+    std::span<T> list(const std::vector<T>& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+        const std::size_t at = used_;
+        used_ += v.size() * sizeof(T);
+        if (!block_ || v.empty()) return {};
+        T* p = reinterpret_cast<T*>(block_ + at);
+        std::memcpy(p, v.data(), v.size() * sizeof(T));
+        return {p, v.size()};
+    }
+    std::string_view text(std::string_view t) {
+        const std::size_t at = used_;
+        used_ += t.size();
+        if (!block_ || t.empty()) return {};
+        std::memcpy(block_ + at, t.data(), t.size());
+        return {reinterpret_cast<const char*>(block_ + at), t.size()};
+    }
+    std::size_t used() const { return used_; }
+
+private:
+    std::byte* block_;
+    std::size_t used_ = 0;
+};
+
 }  // namespace
 
 struct FlowCollector::Impl {
     const std::set<std::string, std::less<>>& translation_names;
-    std::unique_ptr<FileFlowFacts> facts = std::make_unique<FileFlowFacts>();
+    std::unique_ptr<Gathered> facts = std::make_unique<Gathered>();
 
     FlatIds<std::string_view, ViewHash> name_ids;  // keys in the tree
     std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> label_ids;
@@ -265,9 +314,9 @@ struct FlowCollector::Impl {
         std::uint32_t parent;
         std::vector<std::string_view> globals;
         std::vector<std::string_view> nonlocals;
-        std::vector<std::pair<std::string_view, std::uint32_t>> symbols;  // a function's few
+        std::uint32_t last_symbol = kNone;  // a function's few, chained through symbol_before
     };
-    std::vector<Scope> scopes{Scope{0, {}, {}, {}}};
+    std::vector<Scope> scopes{Scope{0, {}, {}, kNone}};
     FlatIds<const Node*, PointerHash> function_scopes;
     const Node* last_function = nullptr;
     std::uint32_t last_scope = 0;
@@ -275,17 +324,19 @@ struct FlowCollector::Impl {
     // Symbols: a name of one scope that may hold a literal's value (a parameter, an imported
     // name, a name something flows into). Names that never do are not tracked at all, so a
     // read of a name costs one look-up, and only where its value lands somewhere.
-    // The module's symbols by name; a function's few are searched in its own list.
+    // The module's symbols by name; a function's few are searched along its own chain, which
+    // runs through one list for all functions rather than one list each.
     FlatIds<std::string_view, ViewHash> module_symbols;
     std::vector<std::string_view> symbol_names;
     std::vector<std::uint8_t> symbol_scope_module;  // bound at module level by assignment
+    std::vector<std::uint32_t> symbol_before;       // the symbol of the same function made before
 
     std::uint32_t find_symbol(std::uint32_t scope, std::string_view name) const {
         if (scope == 0) {
             return module_symbols.find(name);
         }
-        for (const auto& [n, id] : scopes[scope].symbols)
-            if (n == name) return id;
+        for (std::uint32_t id = scopes[scope].last_symbol; id != kNone; id = symbol_before[id])
+            if (symbol_names[id] == name) return id;
         return kNone;
     }
 
@@ -296,8 +347,13 @@ struct FlowCollector::Impl {
             id = static_cast<std::uint32_t>(symbol_names.size());
             symbol_names.push_back(name);
             symbol_scope_module.push_back(0);
-            if (scope == 0) module_symbols.find_or_add(name, id);
-            else scopes[scope].symbols.emplace_back(name, id);
+            if (scope == 0) {
+                module_symbols.find_or_add(name, id);
+                symbol_before.push_back(kNone);
+            } else {
+                symbol_before.push_back(scopes[scope].last_symbol);
+                scopes[scope].last_symbol = id;
+            }
         }
         if (scope == 0 && assigned) symbol_scope_module[id] = 1;
         return id;
@@ -363,7 +419,7 @@ struct FlowCollector::Impl {
     void add_function(const Node& def, const AncestorFacts& f) {
         const bool async = def.kind == Kind::AsyncFunctionDef;
         const auto scope = static_cast<std::uint32_t>(scopes.size());
-        scopes.push_back(Scope{scope_of(f.function), {}, {}, {}});
+        scopes.push_back(Scope{scope_of(f.function), {}, {}, kNone});
         function_scopes.find_or_add(&def, scope);
         FunctionFacts fn{};
         fn.name = name_id(tree::ident_at(def, async ? tree::AsyncFunctionDef_name : tree::FunctionDef_name));
@@ -697,7 +753,7 @@ struct FlowCollector::Impl {
         if (use < 0 || text.empty()) return;
         const auto fresh = static_cast<std::uint32_t>(facts->data_texts.size());
         if (data_texts_seen.find_or_add(text, fresh) != fresh) return;
-        facts->data_texts.push_back(DataText{std::string(text), place_label(use)});
+        facts->data_texts.push_back(DataText{text, place_label(use)});
     }
 
     // Whether the display that carries a value is taken apart into targets element by element:
@@ -793,7 +849,6 @@ struct FlowCollector::Impl {
     }
 
     FileFlowFactsPtr finish() {
-        facts->symbols = static_cast<std::uint32_t>(symbol_names.size());
         std::vector<bool> has_in(symbol_names.size(), false), has_out(symbol_names.size(), false);
         for (const Edge& e : facts->edges) {
             if (e.from.kind == RefKind::Symbol) has_out[e.from.index] = true;
@@ -863,19 +918,52 @@ struct FlowCollector::Impl {
         facts->param_hashes.resize(facts->param_names.size());
         for (std::size_t i = 0; i < facts->param_names.size(); ++i)
             facts->param_hashes[i] = short_hash(facts->param_names[i]);
-        // The names leave the tree: one text holds them all.
-        std::size_t bytes = 0;
-        for (std::string_view n : facts->names) bytes += n.size();
-        for (std::string_view n : facts->param_names) bytes += n.size();
-        facts->name_text.reserve(bytes);
-        for (auto* list : {&facts->names, &facts->param_names}) {
-            for (std::string_view& n : *list) {
-                const std::size_t at = facts->name_text.size();
-                facts->name_text.append(n);
-                n = std::string_view(facts->name_text).substr(at, n.size());
+        // The facts leave the tree and the growing lists: one block holds them all.
+        FileFlowFactsPtr out(new FileFlowFacts);
+        out->symbols = static_cast<std::uint32_t>(symbol_names.size());
+        out->package = facts->package;
+        std::vector<std::string_view> label_views(facts->labels.begin(), facts->labels.end());
+        auto lay_out = [&](BlockLayout& at) {
+            const std::span<std::string_view> names = at.list(facts->names);
+            const std::span<std::string_view> param_names = at.list(facts->param_names);
+            const std::span<std::string_view> labels = at.list(label_views);
+            const std::span<DataText> data_texts = at.list(facts->data_texts);
+            out->names = names;
+            out->param_names = param_names;
+            out->labels = labels;
+            out->data_texts = data_texts;
+            out->param_symbols = at.list(facts->param_symbols);
+            out->edges = at.list(facts->edges);
+            out->calls = at.list(facts->calls);
+            out->functions = at.list(facts->functions);
+            out->imports = at.list(facts->imports);
+            out->literals = at.list(facts->literals);
+            out->function_head = at.list(facts->function_head);
+            out->constructor_head = at.list(facts->constructor_head);
+            out->function_next = at.list(facts->function_next);
+            out->name_hashes = at.list(facts->name_hashes);
+            out->param_hashes = at.list(facts->param_hashes);
+            auto texts = [](BlockLayout& in, const auto& from, std::span<std::string_view> to) {
+                for (std::size_t i = 0; i < from.size(); ++i) {
+                    const std::string_view t = in.text(from[i]);
+                    if (!to.empty()) to[i] = t;
+                }
+            };
+            texts(at, facts->names, names);
+            texts(at, facts->param_names, param_names);
+            texts(at, label_views, labels);
+            for (std::size_t i = 0; i < facts->data_texts.size(); ++i) {
+                const std::string_view t = at.text(facts->data_texts[i].text);
+                if (!data_texts.empty()) data_texts[i].text = t;
             }
-        }
-        return FileFlowFactsPtr(facts.release());
+            out->module = at.text(facts->module);
+        };
+        BlockLayout measure(nullptr);
+        lay_out(measure);
+        out->block = std::make_unique_for_overwrite<std::byte[]>(measure.used());
+        BlockLayout fill(out->block.get());
+        lay_out(fill);
+        return out;
     }
 };
 

@@ -2,7 +2,10 @@
 // visit, read by the project's resolution once every module is in. Holds no tree node.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +65,7 @@ struct LiteralFacts {
 };
 
 struct DataText {
-    std::string text;
+    std::string_view text;
     std::uint32_t label;
 };
 
@@ -73,26 +76,28 @@ struct ViewHash {
 
 }  // namespace flow
 
+// Made once a module's visit is over and read only after: every list and text lies in one
+// block, so a module's facts cost one allocation to keep and one to free.
 struct FileFlowFacts {
-    std::string name_text;               // the identifiers the facts name, one after the other
-    std::vector<std::string_view> names;  // into name_text (into the tree while it is gathered)
-    std::vector<std::string_view> param_names;  // likewise, every function's parameters in turn
-    std::vector<std::uint32_t> param_symbols;   // kNone for the instance or class of a method
-    std::vector<std::string> labels;  // data uses, in the interface language
+    std::unique_ptr<std::byte[]> block;
+    std::span<const std::string_view> names;        // the identifiers the facts name
+    std::span<const std::string_view> param_names;  // every function's parameters in turn
+    std::span<const std::uint32_t> param_symbols;   // kNone for the instance or class of a method
+    std::span<const std::string_view> labels;       // data uses, in the interface language
     std::uint32_t symbols = 0;
-    std::vector<flow::Edge> edges;  // from Literal, Symbol or Attr to Symbol, Attr, Call, Data or Iface
-    std::vector<flow::CallSite> calls;
-    std::vector<flow::FunctionFacts> functions;
-    std::vector<flow::ImportFacts> imports;
-    std::vector<flow::LiteralFacts> literals;
-    std::vector<flow::DataText> data_texts;
+    std::span<const flow::Edge> edges;  // from Literal, Symbol or Attr to Symbol, Attr, Call, Data or Iface
+    std::span<const flow::CallSite> calls;
+    std::span<const flow::FunctionFacts> functions;
+    std::span<const flow::ImportFacts> imports;
+    std::span<const flow::LiteralFacts> literals;
+    std::span<const flow::DataText> data_texts;
     // Functions by name: the first module-level function (or class, through its __init__) of
     // each name id, each chained to the next of its name.
-    std::vector<std::uint32_t> function_head, constructor_head, function_next;
+    std::span<const std::uint32_t> function_head, constructor_head, function_next;
     // short_hash of each name and parameter name, worked out by the file's worker.
-    std::vector<std::size_t> name_hashes, param_hashes;
-    std::string module;  // dotted module name
-    bool package = false;  // an __init__ module
+    std::span<const std::size_t> name_hashes, param_hashes;
+    std::string_view module;  // dotted module name
+    bool package = false;     // an __init__ module
 };
 
 }  // namespace lingwell::scanner

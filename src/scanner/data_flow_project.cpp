@@ -7,6 +7,8 @@
 // edges and the result depends only on the discovery order of files.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -100,6 +102,31 @@ void for_each_shared(std::size_t count, unsigned threads, F&& f) {
 // Texts may be long: the library's hash reads them a word at a time.
 std::size_t text_hash(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
 
+// Texts that must stay where they are while more are added: kept in chunks that never move.
+class TextStore {
+public:
+    std::string_view keep(std::string_view text) {
+        if (text.empty()) return {};
+        if (text.size() > left_) {
+            const std::size_t size = std::max<std::size_t>(text.size(), kChunk);
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+            at_ = chunks_.back().get();
+            left_ = size;
+        }
+        std::memcpy(at_, text.data(), text.size());
+        const std::string_view out(at_, text.size());
+        at_ += text.size();
+        left_ -= text.size();
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* at_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 struct FnRef {
     std::uint32_t file;
     std::uint32_t fn;
@@ -133,6 +160,7 @@ struct ProjectFlow::Impl {
         std::vector<std::vector<FnRef>> callees;
         // Project name id -> its own name id, made once by whichever thread first asks.
         HashedIds<std::uint32_t> own_ids;
+        std::vector<const std::string_view*> label_of;  // its label ids -> the project's copies
     };
     std::vector<File> files;
     std::uint32_t symbols = 0;
@@ -172,14 +200,19 @@ struct ProjectFlow::Impl {
     // The texts used as data (a key, an index, a compared value), each with the first such
     // use in discovery order.
     HashedIds<std::string_view> text_ids;
-    std::vector<const std::string*> text_uses;
+    std::vector<const std::string_view*> text_uses;
+    // The data uses of every file, each text once (files' labels point here, so a file's facts
+    // can go once it is rated, while other files' ratings still show its uses).
+    HashedIds<std::string_view> label_ids;
+    std::deque<std::string_view> label_texts;
+    TextStore kept;
 
     static constexpr std::uint32_t kUnresolved = 0xFFFFFFFEu;
     std::unique_ptr<std::once_flag[]> own_ids_made;  // one for each file, while the flow is applied
 
     void add(FileFlowFactsPtr facts, std::size_t first) {
         const auto f = static_cast<std::uint32_t>(files.size());
-        File& file = files.emplace_back(File{std::move(facts), first, symbols, {}, {}, {}, {}, {}});
+        File& file = files.emplace_back(File{std::move(facts), first, symbols, {}, {}, {}, {}, {}, {}});
         const FileFlowFacts& ff = *file.facts;
         symbols += ff.symbols;
         file.ids.resize(ff.names.size());
@@ -193,9 +226,22 @@ struct ProjectFlow::Impl {
         method_tail.resize(name_count, kNone);
         for (const FunctionFacts& fn : ff.functions)
             if (fn.class_name != kNone) add_method(file, f, fn);
+        file.label_of.resize(ff.labels.size());
+        for (std::size_t i = 0; i < ff.labels.size(); ++i) {
+            const std::size_t hash = short_hash(ff.labels[i]);
+            std::uint32_t id = label_ids.find(ff.labels[i], hash);
+            if (id == kNone) {
+                id = static_cast<std::uint32_t>(label_texts.size());
+                label_texts.push_back(kept.keep(ff.labels[i]));
+                label_ids.find_or_add(label_texts.back(), hash, id);
+            }
+            file.label_of[i] = &label_texts[id];
+        }
         for (const DataText& t : ff.data_texts) {
-            const auto fresh = static_cast<std::uint32_t>(text_uses.size());
-            if (text_ids.find_or_add(t.text, text_hash(t.text), fresh) == fresh) text_uses.push_back(&ff.labels[t.label]);
+            const std::size_t hash = text_hash(t.text);
+            if (text_ids.find(t.text, hash) != kNone) continue;
+            text_ids.find_or_add(kept.keep(t.text), hash, static_cast<std::uint32_t>(text_uses.size()));
+            text_uses.push_back(file.label_of[t.label]);
         }
     }
 
@@ -347,7 +393,7 @@ struct ProjectFlow::Impl {
         std::string target;
         if (level > 0) {
             const FileFlowFacts& ff = *files[f].facts;
-            std::string base = ff.module;
+            std::string base(ff.module);
             for (std::int32_t up = ff.package ? 1 : 0; up < level; ++up) {
                 const std::size_t dot = base.rfind('.');
                 base = dot == std::string::npos ? std::string() : base.substr(0, dot);
@@ -387,14 +433,14 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
         HubKey hub;
     };
     struct Reach {
-        const std::string* use = nullptr;
+        const std::string_view* use = nullptr;
         bool iface = false;
         bool rated = false;
         std::uint32_t nodes_begin = 0, nodes_end = 0;  // into the file's literal_targets
     };
     struct Resolved {
         std::vector<std::pair<Target, std::uint32_t>> edges;  // (to, from)
-        std::vector<std::pair<std::uint32_t, const std::string*>> data_seeds;
+        std::vector<std::pair<std::uint32_t, const std::string_view*>> data_seeds;
         std::vector<std::uint32_t> iface_seeds;
         std::vector<Target> literal_targets;
         std::vector<Reach> reach;
@@ -432,7 +478,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
             else if (e.from.kind == RefKind::Attr) from = attrs + file.ids[e.from.index];
             else continue;
             if (e.to.kind == RefKind::Data) {
-                if (e.to.index != kNone) out.data_seeds.emplace_back(from, &ff.labels[e.to.index]);
+                if (e.to.index != kNone) out.data_seeds.emplace_back(from, file.label_of[e.to.index]);
             } else if (e.to.kind == RefKind::Iface) {
                 out.iface_seeds.push_back(from);
             } else {
@@ -448,7 +494,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
             for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
                 const Ref& to = ff.edges[ei].to;
                 if (to.kind == RefKind::Data) {
-                    if (to.index != kNone && !r.use) r.use = &ff.labels[to.index];
+                    if (to.index != kNone && !r.use) r.use = file.label_of[to.index];
                 } else if (to.kind == RefKind::Iface) {
                     r.iface = true;
                 } else {
@@ -464,6 +510,11 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
     // first, then the literals'), each made with its edges to the parameters it stands for when
     // first met: the graph's edges then stand in the one order the walks depend on.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> reversed;  // (to, from)
+    {
+        std::size_t edges = 0;
+        for (const Resolved& r : resolved) edges += r.edges.size();
+        reversed.reserve(edges + edges / 8);
+    }
     HashedIds<HubKey> hubs;
     auto node_of = [&](const Target& t) {
         if (t.node != kNone) return t.node;
@@ -488,8 +539,17 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
         }
         return hub;
     };
-    std::vector<std::pair<std::uint32_t, const std::string*>> data_seeds;
+    std::vector<std::pair<std::uint32_t, const std::string_view*>> data_seeds;
     std::vector<std::uint32_t> iface_seeds;
+    {
+        std::size_t data = 0, ifaces = 0;
+        for (const Resolved& r : resolved) {
+            data += r.data_seeds.size();
+            ifaces += r.iface_seeds.size();
+        }
+        data_seeds.reserve(data);
+        iface_seeds.reserve(ifaces);
+    }
     for (Resolved& r : resolved) {
         for (const auto& [to, from] : r.edges) {
             const std::uint32_t node = node_of(to);
@@ -525,7 +585,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
                 iface[sources[i]] = 1;
                 queue.push_back(sources[i]);
             }
-    std::vector<const std::string*> data(nodes, nullptr);
+    std::vector<const std::string_view*> data(nodes, nullptr);
     queue.clear();
     for (const auto& [n, label] : data_seeds)
         if (!data[n]) {
@@ -540,7 +600,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
             }
 
     const std::string used_as_data = _("used as data: {use}");
-    auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& use) {
+    auto rate = [&](std::size_t fi, const LiteralFacts& lit, std::string_view use) {
         StringFinding& f = findings[files[fi].first + lit.finding];
         f.confidence = "Low";
         f.confidence_reason = fill_use(used_as_data, "used as data: {use}", use);
@@ -553,7 +613,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
     const std::string elsewhere = _("{use} elsewhere");
     auto rate_file = [&](std::size_t fi) {
         const FileFlowFacts& ff = *files[fi].facts;
-        std::vector<const std::string*> group_use;
+        std::vector<const std::string_view*> group_use;
         for (std::size_t li = 0; li < ff.literals.size(); ++li) {
             const LiteralFacts& lit = ff.literals[li];
             Reach& r = resolved[fi].reach[li];
@@ -577,7 +637,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
                 }
             }
             if (lit.group == kNone) continue;
-            const std::string* seed = lit.seed_label != kNone ? &ff.labels[lit.seed_label] : r.rated ? r.use : nullptr;
+            const std::string_view* seed = lit.seed_label != kNone ? files[fi].label_of[lit.seed_label] : r.rated ? r.use : nullptr;
             if (!seed) continue;
             if (group_use.size() <= lit.group) group_use.resize(lit.group + 1, nullptr);
             if (!group_use[lit.group]) group_use[lit.group] = seed;
@@ -595,13 +655,19 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
                 r.rated = true;
             }
         }
+        // The file is rated: what it holds is freed by the thread that rated it (other files'
+        // ratings read only the project's copies of its labels and texts).
+        File& file = files[fi];
+        file.facts.reset();
+        file.label_of = {};
+        file.ids = {};
+        file.plain = {};
+        file.module_of_name = {};
+        file.callees = {};
+        file.own_ids = {};
+        resolved[fi] = Resolved{};
     };
     for_each_shared(files.size(), threads, rate_file);
-    // The facts are done with; freeing them is shared out as well.
-    for_each_shared(files.size(), threads, [&](std::size_t fi) {
-        files[fi] = File{};
-        resolved[fi] = Resolved{};
-    });
 }
 
 ProjectFlow::ProjectFlow() : impl_(std::make_unique<Impl>()) {}
