@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "app/i18n.hpp"
 #include "catalogs/plural_forms.hpp"
@@ -100,6 +102,7 @@ Refused unexpected(const std::string& token) {
 
 // The expression tree, evaluated as GNU gettext does (unsigned long arithmetic).
 struct Node {
+    explicit Node(std::string o) : op(std::move(o)) {}
     std::string op;  // "n", "num", "!", a binary operator, "?:"
     std::uint64_t value = 0;
     std::unique_ptr<Node> a, b, c;
@@ -161,16 +164,16 @@ public:
             if (sub.next != ")") throw Refused("unbalanced parenthesis in plural form");
         } else if (tok == "n") {
             result += "n";
-            tree = std::make_unique<Node>(Node{"n"});
+            tree = std::make_unique<Node>("n");
         } else {
             if (tok.empty() || tok.find_first_not_of("0123456789") != std::string::npos) throw unexpected(tok);
-            tree = std::make_unique<Node>(Node{"num"});
+            tree = std::make_unique<Node>("num");
             for (char d : tok) tree->value = tree->value * 10 + static_cast<std::uint64_t>(d - '0');
             const std::size_t nonzero = tok.find_first_not_of('0');
             result += nonzero == std::string::npos ? std::string("0") : tok.substr(nonzero);
         }
         for (int k = 0; k < nots; ++k) {
-            auto wrapped = std::make_unique<Node>(Node{"!"});
+            auto wrapped = std::make_unique<Node>("!");
             wrapped->a = std::move(tree);
             tree = std::move(wrapped);
         }
@@ -182,7 +185,7 @@ public:
             const std::string op = tok == "||" ? "or" : tok == "&&" ? "and" : tok == "/" ? "//" : tok;
             Result right = parse(i + 1, depth + 1);
             result += " " + op + " " + right.python;
-            auto joined = std::make_unique<Node>(Node{tok});
+            auto joined = std::make_unique<Node>(tok);
             joined->a = std::move(tree);
             joined->b = std::move(right.tree);
             tree = std::move(joined);
@@ -196,7 +199,7 @@ public:
             Result if_false = parse(-1, depth + 1);
             result = if_true.python + " if " + result + " else " + if_false.python;
             if (priority == 0) result = "(" + result + ")";
-            auto cond = std::make_unique<Node>(Node{"?:"});
+            auto cond = std::make_unique<Node>("?:");
             cond->a = std::move(tree);
             cond->b = std::move(if_true.tree);
             cond->c = std::move(if_false.tree);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
@@ -256,12 +257,26 @@ bool same_file_content_stamp(const fs::path& src, const fs::path& dst) {
 }
 
 struct Sync {
+    Sync(const std::function<bool(std::string_view)>& s, const std::set<fs::path>& p) : skip(s), previous(p) {}
+
     const std::function<bool(std::string_view)>& skip;
     const std::set<fs::path>& previous;
     std::set<fs::path> overlay;
     // The folders on the way to an overlay path: the caller's files go there.
     std::set<fs::path> overlay_folders;
     std::set<fs::path> written;
+#ifdef _WIN32
+    // The source folders being copied, outermost first, by identity. std::filesystem shows a
+    // link to a folder as the folder here, so the copy follows it; one that leads back to a
+    // folder being copied would copy without end, and is left out (its files are copied
+    // through their own path).
+    std::vector<std::string> walking;
+
+    bool leads_back(const fs::path& link) const {
+        const std::string id = platform::file_identity(link);
+        return !id.empty() && std::find(walking.begin(), walking.end(), id) != walking.end();
+    }
+#endif
 
     bool reserved(const fs::path& rel) const { return overlay.contains(rel) || overlay_folders.contains(rel); }
 
@@ -270,6 +285,9 @@ struct Sync {
         std::set<fs::path> kept;
         fs::directory_iterator it(from, ec), end;
         if (ec) fail("Could not read", from, ec);
+#ifdef _WIN32
+        walking.push_back(platform::file_identity(from));
+#endif
         for (; it != end; it.increment(ec)) {
             if (ec) fail("Could not read", from, ec);
             const fs::path name = it->path().filename();
@@ -293,6 +311,9 @@ struct Sync {
                 }
                 replace_with_link(src, dst, dst_exists && fs::is_directory(dst_status));
             } else if (fs::is_directory(src_status)) {
+#ifdef _WIN32
+                if (platform::is_link(src) && leads_back(src)) continue;
+#endif
                 kept.insert(name);
                 written.insert(dst_rel);
                 if (!dst_exists || !fs::is_directory(dst_status)) {
@@ -320,6 +341,9 @@ struct Sync {
         }
         if (ec) fail("Could not read", to, ec);
         for (const auto& [path, stale_rel] : stale) remove_written(path, stale_rel);
+#ifdef _WIN32
+        walking.pop_back();
+#endif
     }
 
     // Removes `p` when an earlier Apply wrote it (a folder: what it wrote inside, then the
@@ -454,7 +478,7 @@ void sync_tree(const fs::path& from, const fs::path& to, const std::function<boo
                const std::vector<fs::path>& overlay, const std::set<fs::path>& previous, std::set<fs::path>* written) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(to, ec))) fail("Could not write", to, std::make_error_code(std::errc::not_a_directory));
-    Sync sync{skip, previous, {}, {}, {}};
+    Sync sync(skip, previous);
     for (const auto& rel : overlay) {
         const fs::path normal = rel.lexically_normal();
         sync.overlay.insert(normal);

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -54,6 +58,25 @@ std::error_code remove_tree(const std::filesystem::path& path) {
     fs::remove_all(path, ec);
 #endif
     return ec;
+}
+
+std::string file_identity(const std::filesystem::path& path) {
+#ifdef _WIN32
+    // No access asked for: the identity is read even of a file another program holds open.
+    const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool read = ::GetFileInformationByHandle(handle, &info);
+    ::CloseHandle(handle);
+    if (!read) return {};
+    return std::to_string(info.dwVolumeSerialNumber) + ":" +
+           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+#else
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+#endif
 }
 
 }  // namespace lingwell::platform

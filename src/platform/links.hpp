@@ -1,8 +1,10 @@
-// Whether a path is itself a link, and removing a tree without following one. On Windows std::filesystem (mingw-w64's libstdc++) reports
-// no symbolic links at all, so there a reparse point that stands for another name counts as one.
+// Whether a path is itself a link, removing a tree without following one, and what a path
+// reaches. On Windows std::filesystem (mingw-w64's libstdc++) reports no symbolic links at
+// all, so there a reparse point that stands for another name counts as one.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace lingwell::platform {
@@ -17,5 +19,9 @@ bool is_link(const std::filesystem::path& path);
 // mingw-w64 takes a link to a folder for the folder and empties what it points to). Nothing at
 // `path` is no failure.
 std::error_code remove_tree(const std::filesystem::path& path);
+
+// Which file or folder `path` reaches, through any links on the way: two paths with the same
+// identity reach the same one. Empty when it cannot be read.
+std::string file_identity(const std::filesystem::path& path);
 
 }  // namespace lingwell::platform

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "app/i18n.hpp"
 #include "scanner/data_flow.hpp"
@@ -600,20 +601,33 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
             }
 
     const std::string used_as_data = _("used as data: {use}");
-    auto rate = [&](std::size_t fi, const LiteralFacts& lit, std::string_view use) {
+    auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& reason) {
         StringFinding& f = findings[files[fi].first + lit.finding];
         f.confidence = "Low";
-        f.confidence_reason = fill_use(used_as_data, "used as data: {use}", use);
+        f.confidence_reason = reason;
         f.enabled = false;
     };
 
     // From here each file's literals are rated from what the project gave them, one file
     // independent of another: the files are shared out among the threads.
-    const std::string own_label = _("stored name beside its translated label");
+    const std::string own_reason =
+        fill_use(used_as_data, "used as data: {use}", _("stored name beside its translated label"));
     const std::string elsewhere = _("{use} elsewhere");
     auto rate_file = [&](std::size_t fi) {
         const FileFlowFacts& ff = *files[fi].facts;
         std::vector<const std::string_view*> group_use;
+        // The reason of each use, filled in once for the file: a use is the project's one copy
+        // of its text, so its address tells it (the low bit: its use elsewhere).
+        std::unordered_map<std::uintptr_t, std::string> reasons;
+        auto reason = [&](const std::string_view* use, bool used_elsewhere) -> const std::string& {
+            const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(use) | (used_elsewhere ? 1u : 0u);
+            auto [it, fresh] = reasons.try_emplace(key);
+            if (fresh)
+                it->second = used_elsewhere
+                                 ? fill_use(used_as_data, "used as data: {use}", fill_use(elsewhere, "{use} elsewhere", *use))
+                                 : fill_use(used_as_data, "used as data: {use}", *use);
+            return it->second;
+        };
         for (std::size_t li = 0; li < ff.literals.size(); ++li) {
             const LiteralFacts& lit = ff.literals[li];
             Reach& r = resolved[fi].reach[li];
@@ -624,13 +638,13 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
             }
             if (lit.open && !r.iface) {
                 if (r.use) {
-                    rate(fi, lit, *r.use);
+                    rate(fi, lit, reason(r.use, false));
                     r.rated = true;
                 } else if (lit.passed_on) {
                     const std::string_view text = findings[files[fi].first + lit.finding].text;
                     const std::uint32_t t = text_ids.find(text, text_hash(text));
                     if (t != kNone) {
-                        rate(fi, lit, fill_use(elsewhere, "{use} elsewhere", *text_uses[t]));
+                        rate(fi, lit, reason(text_uses[t], true));
                         r.rated = true;
                         r.use = text_uses[t];
                     }
@@ -648,10 +662,10 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned thr
             Reach& r = resolved[fi].reach[li];
             if (!lit.open || r.rated || r.iface || lit.group == kNone) continue;
             if (lit.group < group_use.size() && group_use[lit.group]) {
-                rate(fi, lit, *group_use[lit.group]);
+                rate(fi, lit, reason(group_use[lit.group], false));
                 r.rated = true;
             } else if (lit.beside_own_label) {
-                rate(fi, lit, own_label);
+                rate(fi, lit, own_reason);
                 r.rated = true;
             }
         }

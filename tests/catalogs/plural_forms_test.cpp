@@ -44,7 +44,9 @@ TEST(PluralForms, LookUpByCodeAndLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.code));
         EXPECT_EQ(plural_forms_count(c.code), c.count);
-        if (!c.header.empty()) EXPECT_EQ(plural_forms_header_value(c.code), c.header);
+        if (!c.header.empty()) {
+            EXPECT_EQ(plural_forms_header_value(c.code), c.header);
+        }
     }
     EXPECT_FALSE(known_plural_rule("xx"));
     EXPECT_FALSE(known_plural_rule(""));

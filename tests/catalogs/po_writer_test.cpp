@@ -148,7 +148,9 @@ TEST(CatalogForLanguage, ValuesOfEveryKindOfEntry) {
     }
     EXPECT_EQ(c.size(), std::size(cases));
     for (const auto& [singular, plural] : pairs)
-        if (singular != "Apple") EXPECT_FALSE(c.contains(key(singular, plural))) << singular;
+        if (singular != "Apple") {
+            EXPECT_FALSE(c.contains(key(singular, plural))) << singular;
+        }
 }
 
 TEST(LanguageFolderName, ChecksAndMapsCodes) {

@@ -95,7 +95,9 @@ protected:
         }
         lingwell::testing::expect_old_or_new(without_record(tree_of(out)), v1, v2);
         for (const auto& e : fs::directory_iterator(attempt.backup_dir()))
-            if (e.path().filename().string()[0] != '.') EXPECT_EQ(without_record(tree_of(e.path())), v1) << e.path();
+            if (e.path().filename().string()[0] != '.') {
+                EXPECT_EQ(without_record(tree_of(e.path())), v1) << e.path();
+            }
         make_room();
         ++now;
         ProjectState repaired = second;

@@ -1,8 +1,8 @@
 // What Apply, Save and Restore may touch: nothing through a link planted on the way to the
 // output or the backups, a link the user made at Documents/lingwell followed by all alike, no
-// project loaded from inside the tool's own folders, a mirror that removes only what Apply
-// wrote, hard-linked snapshots of the output left as they were, and backups ordered by a clock
-// that does not jump.
+// project loaded from inside the tool's own folders, a folder link in the project that leads
+// back copied once, a mirror that removes only what Apply wrote, hard-linked snapshots of the
+// output left as they were, and backups ordered by a clock that does not jump.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,6 +135,27 @@ TEST_F(OwnedFolders, LinksPlantedInsideTheOutputAreNeverWrittenOrEmptiedThrough)
             ASSERT_TRUE(test_links::remove_link(out / c.link));
         }
     }
+}
+
+// A folder link in the project that leads back to a folder above it: Apply ends, with the
+// project in the output once. Linux copies the link as a link; Windows, whose output holds
+// copies of what links lead to, leaves the looping link out.
+TEST_F(OwnedFolders, AFolderLinkLeadingBackIntoTheProjectIsCopiedOnce) {
+    REQUIRE_SEAMS();
+    MAKE_LINK_OR_SKIP(root, root / "data" / "again", true);
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write);
+        now += 1;
+        const fs::path out = write_generated_project(state);
+        EXPECT_EQ(read_file(out / "data" / "levels.json"), "{}\n");
+        EXPECT_NE(read_file(out / "app.py").find("_(\"Hello\")"), std::string::npos);
+#ifdef _WIN32
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out / "data" / "again")));
+#else
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out / "data" / "again")));
+#endif
+    }
+    EXPECT_TRUE(test_links::remove_link(root / "data" / "again"));
 }
 
 TEST_F(OwnedFolders, ALinkAtDocumentsLingwellIsFollowedByApplyAndSaveAlike) {

@@ -58,7 +58,9 @@ inline void expect_old_or_new(const Tree& now, const Tree& old_tree, const Tree&
             << rel << " is neither the old nor the new version (" << content.size() << " bytes)";
     }
     for (const auto& [rel, content] : old_tree)
-        if (new_tree.contains(rel)) EXPECT_TRUE(now.contains(rel)) << rel << " is missing";
+        if (new_tree.contains(rel)) {
+            EXPECT_TRUE(now.contains(rel)) << rel << " is missing";
+        }
 }
 
 // Copies a folder tree as it is (links as links, times kept), replacing `to`.

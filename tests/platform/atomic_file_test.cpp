@@ -144,7 +144,9 @@ TEST_F(AtomicFile, TemporaryNames) {
         SCOPED_TRACE(c.name);
         std::string base;
         EXPECT_EQ(is_temporary_name(c.name, &base), c.temporary);
-        if (c.temporary) EXPECT_EQ(base, c.base);
+        if (c.temporary) {
+            EXPECT_EQ(base, c.base);
+        }
     }
 }
 
