@@ -89,7 +89,9 @@ TEST_F(edited_catalog, SaveAsksAndEachAnswerDoesWhatItSays) {
         EXPECT_EQ(answers.boxes[0].caption, kCaption);
         EXPECT_NE(answers.boxes[0].message.find(po.string()), std::string::npos) << answers.boxes[0].message;
         EXPECT_EQ(answers.captions().size(), c.saved ? 2u : 1u);
-        if (c.saved) EXPECT_EQ(answers.boxes[1].caption, "Saved");
+        if (c.saved) {
+            EXPECT_EQ(answers.boxes[1].caption, "Saved");
+        }
         EXPECT_NE(read_file(po).find(std::string("msgstr \"") + c.in_file + "\""), std::string::npos) << read_file(po);
         EXPECT_EQ(german(), c.in_project);
         ProjectState disk;

@@ -52,7 +52,10 @@ std::vector<std::string> message_box_buttons() {
         g_list_free(windows);
         if (box == nullptr && ++r->attempts < 100) return G_SOURCE_CONTINUE;
         if (box == nullptr) return G_SOURCE_REMOVE;
+        // GTK 3 deprecates the action area, but a message box still keeps its buttons there.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(box));
+        G_GNUC_END_IGNORE_DEPRECATIONS
         collect_labels(area, r->buttons);
         gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
         return G_SOURCE_REMOVE;

@@ -102,7 +102,9 @@ void expect_named(wxWindow* screen, const std::string& what, const std::vector<s
     for (const Control& control : controls) {
         ASSERT_TRUE(control.msaa.has_value()) << "MSAA gives no object for a " << control.kind;
         EXPECT_FALSE(control.msaa->empty()) << "an unnamed " << control.kind;
-        if (control.wx) EXPECT_EQ(*control.msaa, *control.wx) << control.kind;
+        if (control.wx) {
+            EXPECT_EQ(*control.msaa, *control.wx) << control.kind;
+        }
         names.insert(*control.msaa);
     }
     for (const std::string& name : expected) EXPECT_EQ(names.count(name), 1u) << "no control named \"" << name << "\"";
