@@ -13,6 +13,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
+#include "text/fnv1a.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
 
@@ -148,11 +149,7 @@ std::filesystem::path earlier_cache_path(const std::filesystem::path& root) {
 }
 
 std::string fnv1a_hex(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
+    std::uint64_t h = text::fnv1a_64(text);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out(16, '0');
     for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 0xF];

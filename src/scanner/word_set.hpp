@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "text/fnv1a.hpp"
+
 namespace lingwell::scanner {
 
-// FNV-1a over the bytes: names are short, so this is cheaper than the library's string hash.
+// FNV-1a with its high bits folded in: names are short, so this is cheaper than the library's
+// string hash.
 inline std::size_t short_hash(std::string_view s) noexcept {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char ch : s) h = (h ^ ch) * 0x100000001b3ull;
+    const std::uint64_t h = text::fnv1a_64(s);
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
