@@ -1,6 +1,8 @@
-// `scan ROOT [--single-file] [--wrapped-only]`: prints the project scan result (`files` and
-// `findings`) as the review cache writes them.
+// `scan ROOT [--single-file] [--wrapped-only] [--threads N]`: prints the project scan result
+// (`files` and `findings`) as the review cache writes them. `--threads` sets how many workers
+// scan (default: one per hardware thread), so results can be compared across thread counts.
 #include <iostream>
+#include <string>
 
 #include "harness.hpp"
 #include "model/records_json.hpp"
@@ -13,8 +15,11 @@ int run_scan(const harness::Args& args) {
     std::string root;
     bool single_file = false;
     bool wrapped_only = false;
-    for (const std::string& a : args) {
+    unsigned threads = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--single-file") single_file = true;
+        else if (a == "--threads" && i + 1 < args.size()) threads = static_cast<unsigned>(std::stoul(args[++i]));
         else if (a == "--wrapped-only") wrapped_only = true;
         else if (root.empty() && !a.starts_with("--")) root = a;
         else {
@@ -23,11 +28,12 @@ int run_scan(const harness::Args& args) {
         }
     }
     if (root.empty()) {
-        std::cerr << "usage: lingwell-harness scan ROOT [--single-file] [--wrapped-only]\n";
+        std::cerr << "usage: lingwell-harness scan ROOT [--single-file] [--wrapped-only] [--threads N]\n";
         return 2;
     }
     const std::filesystem::path root_path(std::u8string(root.begin(), root.end()));
-    lingwell::scanner::ProjectScanResult result = lingwell::scanner::scan_project(root_path, single_file, wrapped_only);
+    lingwell::scanner::ProjectScanResult result =
+        lingwell::scanner::scan_project_with_threads(threads, root_path, single_file, wrapped_only);
 
     lingwell::json::Object files;
     files.reserve(result.files.size());
@@ -42,6 +48,6 @@ int run_scan(const harness::Args& args) {
     return 0;
 }
 
-const harness::Registration reg("scan", "ROOT [--single-file] [--wrapped-only]", run_scan);
+const harness::Registration reg("scan", "ROOT [--single-file] [--wrapped-only] [--threads N]", run_scan);
 
 }  // namespace
