@@ -13,6 +13,7 @@
 #include "scanner/rules.hpp"
 #include "scanner/tables.hpp"
 #include "scanner/tree.hpp"
+#include "text/char_set.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -24,17 +25,21 @@ using pyast::Node;
 namespace {
 
 // printf conversions and brace fields that stay on one line and hold no blank or ";": a brace
-// pair of C code ("{ int a; }", or "{" and "}" on lines of their own) is no placeholder.
-std::string with_named_placeholders(std::string_view text) {
+// pair of C code ("{ int a; }", or "{" and "}" on lines of their own) is no placeholder. A text
+// without "%" or "{" is read where it is; only one with them is rewritten into `buffer`.
+std::string_view with_named_placeholders(std::string_view text, const text::CharSet& marks, std::string& buffer) {
     static const text::Regex placeholder(
         R"(%(\([^)\n]*\))?[-#0 +]*(\*|\d+)?(\.(\*|\d+))?[hlL]?[diouxXeEfFgGcrsa]|\{[^{}\s;]*\})");
-    if (text.find_first_of("%{") == std::string_view::npos) return std::string(text);
-    return placeholder.sub(text, "x");
+    if (!marks.contains('%') && !marks.contains('{')) return text;
+    buffer = placeholder.sub(text, "x");
+    return buffer;
 }
 
 // A run of six letters or digits that follow each other in the alphabet ("ABCDEF", "012345",
 // "абвгде"): no word is spelled so, and a table of characters looked up by position holds one.
 bool holds_character_table(std::string_view text) {
+    // Six code points take six bytes at least.
+    if (text.size() < 6) return false;
     // `run` counts the code points since the last one that did not follow its predecessor;
     // whether they are letters or digits is asked only of a run long enough to matter.
     std::size_t pos = 0, run = 0;
@@ -54,25 +59,26 @@ bool holds_character_table(std::string_view text) {
 
 // "name/1.2 (comment) other/%s": the tokens HTTP clients send; a version starts with a digit or
 // is a placeholder, so "Yes/No" and "and/or" are none.
-bool looks_like_product_tokens(std::string_view stripped) {
+bool looks_like_product_tokens(std::string_view stripped, const text::CharSet& marks) {
     static const text::Regex tokens(
         R"(^[A-Za-z][\w.+-]*/(?:\d[\w.+-]*|%(?:\([^)]*\))?[sd]|\{[^{}\s]*\})(?:\s+\([^()]*\))?)"
         R"((?:\s+[A-Za-z][\w.+-]*/(?:\d[\w.+-]*|%(?:\([^)]*\))?[sd]|\{[^{}\s]*\})(?:\s+\([^()]*\))?)*$)");
-    return stripped.find('/') != std::string_view::npos && tokens.contains(stripped);
+    return marks.contains('/') && stripped.find('/') != std::string_view::npos && tokens.contains(stripped);
 }
 
 // A comment that generated code carries so that the generator finds its place again.
-bool holds_generated_code_marker(std::string_view text) {
+bool holds_generated_code_marker(std::string_view text, const text::CharSet& marks) {
     static const text::Regex marker(R"((?m)^[ \t]*#+[ \t]*(?:end|begin|End|Begin)\b)");
-    return text.find('#') != std::string_view::npos && marker.contains(text);
+    return marks.contains('#') && marker.contains(text);
 }
 
 // A property of a calendar or address file ("SUMMARY:x", "DTSTART;VALUE=DATE:x", "PRODID:-//"):
 // an upper-case name glued to its value; or a mail or HTTP header ("Content-Type: x"), whose
 // hyphenated name capitalises each part. "ERROR: x" and "Name: x" are labels.
-bool looks_like_property_line(std::string_view line) {
+bool looks_like_property_line(std::string_view line, const text::CharSet& marks) {
     static const text::Regex upper(R"(^\s*[A-Z][A-Z0-9]+(?:-[A-Z0-9]+)*(?:;[A-Z][A-Z0-9-]*=[^:;\n]*)*:[^\s:])");
     static const text::Regex header(R"(^\s*(?:X|[A-Z][a-z0-9]+)(?:-[A-Z][A-Za-z0-9]*)+: \S)");
+    if (!marks.contains(':')) return false;
     const std::string_view body = text::lstrip(line);
     if (body.empty() || body[0] < 'A' || body[0] > 'Z' || line.find(':') == std::string_view::npos) return false;
     return upper.contains(line) || header.contains(line);
@@ -82,17 +88,19 @@ bool looks_like_property_line(std::string_view line) {
 // reached through "->", a declaration with a pointer or reference type ("wxString& name,",
 // "char *buf;") that opens the line or a parameter list, Perl's "$self->{...}", Lisp's "(setf ...". An accelerator ("Save &As...")
 // has its "&" glued to the word after a blank and no declaration's ending after that word.
-bool looks_like_other_language_line(std::string_view line) {
+bool looks_like_other_language_line(std::string_view line, const text::CharSet& marks) {
     static const text::Regex call(R"(^\s*(?:[A-Za-z_]\w*(?:->|\.|::))*[A-Za-z_]\w*\([^\n]*\)\s*;\s*$)");
     static const text::Regex member(R"(\b[A-Za-z_]\w*->[A-Za-z_]\w*\s*[(;])");
     static const text::Regex declaration(
         R"((?:^|[(,])\s*(?:(?:const|unsigned|signed|struct|static)\s+)*[A-Za-z_][\w:]*(?:<[^<>\n]*>)?(?:[&*]+\s+\**|\s+\*+)[A-Za-z_]\w*\s*(?:[,;)=]|\[[^\]\n]*\]))");
     static const text::Regex perl(R"(\$[A-Za-z_]\w*->[\w{\[])");
     static const text::Regex lisp(R"(\((?:setf|setq|defun|defvar|defparameter|defmacro|defclass|defmethod|progn)\s)");
-    if (line.find(';') != std::string_view::npos && call.contains(line)) return true;
-    if (line.find("->") != std::string_view::npos && (member.contains(line) || perl.contains(line))) return true;
-    if (line.find_first_of("&*") != std::string_view::npos && declaration.contains(line)) return true;
-    return line.find('(') != std::string_view::npos && lisp.contains(line);
+    static constexpr text::CharSet pointer_marks("&*");
+    if (marks.contains(';') && line.find(';') != std::string_view::npos && call.contains(line)) return true;
+    if (marks.contains('>') && line.find("->") != std::string_view::npos && (member.contains(line) || perl.contains(line)))
+        return true;
+    if (marks.intersects(pointer_marks) && pointer_marks.any_in(line) && declaration.contains(line)) return true;
+    return marks.contains('(') && line.find('(') != std::string_view::npos && lisp.contains(line);
 }
 
 // A preprocessor or layout directive ("#offset 0x10;", "#include"); "# of items" is no such line.
@@ -104,7 +112,8 @@ bool opens_with_directive(std::string_view body) {
 // "margin: 0;") rather than as a clause of a sentence ("Unable to save the file;"): it holds a
 // digit or a mark of code, or at most four words.
 bool reads_as_statement(std::string_view body) {
-    if (body.find_first_of("=:[](){}#0123456789") != std::string_view::npos) return true;
+    static constexpr text::CharSet code_marks("=:[](){}#0123456789");
+    if (code_marks.any_in(body)) return true;
     std::size_t words = 0;
     bool in_word = false;
     for (char c : body) {
@@ -123,7 +132,7 @@ struct LineCounts {
     bool first_property = false, first_other_language = false;
 };
 
-LineCounts count_lines(std::string_view named) {
+LineCounts count_lines(std::string_view named, const text::CharSet& marks) {
     LineCounts c;
     std::size_t start = 0;
     while (start <= named.size()) {
@@ -133,8 +142,8 @@ LineCounts count_lines(std::string_view named) {
         start = end + 1;
         const std::string_view body = text::strip(line);
         if (body.empty()) continue;
-        const bool property = looks_like_property_line(line);
-        const bool other = !property && looks_like_other_language_line(line);
+        const bool property = looks_like_property_line(line, marks);
+        const bool other = !property && looks_like_other_language_line(line, marks);
         if (c.lines == 0) {
             c.first_property = property;
             c.first_other_language = other;
@@ -257,21 +266,28 @@ bool looks_like_list_comprehension(std::string_view line) {
 }
 
 std::optional<std::string> data_shape_use(std::string_view text) {
-    if (holds_generated_code_marker(text)) return std::string(_("generated-code marker"));
+    return data_shape_use(text, text::CharSet::of_text(text));
+}
+
+std::optional<std::string> data_shape_use(std::string_view text, const text::CharSet& marks) {
+    if (holds_generated_code_marker(text, marks)) return std::string(_("generated-code marker"));
     if (holds_character_table(text)) return std::string(_("character table"));
-    if (looks_like_product_tokens(text::strip(text))) return std::string(_("product token"));
+    if (looks_like_product_tokens(text::strip(text), marks)) return std::string(_("product token"));
     // Every line shape needs a second line or one of these marks.
-    if (text.find_first_of("\n;:&*($") == std::string_view::npos) return std::nullopt;
-    const std::string named = with_named_placeholders(text);
-    const LineCounts c = count_lines(named);
+    static constexpr text::CharSet line_marks("\n;:&*($");
+    if (!marks.intersects(line_marks)) return std::nullopt;
+    // Placeholders become "x", which adds none of the marks the lines are searched for.
+    std::string buffer;
+    const std::string_view named = with_named_placeholders(text, marks, buffer);
+    const LineCounts c = count_lines(named, marks);
     // The first line decides, or half the lines of a longer text, as for Python code.
     if (c.first_property || (c.lines >= 2 && c.property * 2 >= c.lines)) return std::string(_("property line"));
-    const std::string other = _("code of another language or data layout");
-    if (c.first_other_language || (c.lines >= 2 && c.other_language * 2 >= c.lines)) return other;
-    // A layout: most lines end as statements or entries do, and at least two of them close
-    // with ";", "{" or "}" or are directives; prose may end a line with a comma, rarely two with
-    // a semicolon.
-    if (c.lines >= 2 && c.structural * 2 > c.lines && c.closing >= 2) return other;
+    // Code of another language the same way; or a layout: most lines end as statements or
+    // entries do, and at least two of them close with ";", "{" or "}" or are directives; prose
+    // may end a line with a comma, rarely two with a semicolon.
+    if (c.first_other_language || (c.lines >= 2 && c.other_language * 2 >= c.lines) ||
+        (c.lines >= 2 && c.structural * 2 > c.lines && c.closing >= 2))
+        return std::string(_("code of another language or data layout"));
     return std::nullopt;
 }
 

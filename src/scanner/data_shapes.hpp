@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pyast/pyast.hpp"
+#include "text/char_set.hpp"
 #include "text/regex.hpp"
 
 namespace lingwell::scanner {
@@ -26,6 +27,8 @@ bool looks_like_list_comprehension(std::string_view line);
 // The use of a text that holds data in one of the shapes above, in the interface language, or
 // none. A few passes over the text.
 std::optional<std::string> data_shape_use(std::string_view text);
+// The same, with `marks` the bytes that occur in `text` (text::CharSet::of_text), known already.
+std::optional<std::string> data_shape_use(std::string_view text, const text::CharSet& marks);
 
 // The name of the program's own translation call or marker that takes the literal's value
 // (`self._`, `N_`, `ugettext`, `self.tr`, ...), or none. The gettext names the scanner records

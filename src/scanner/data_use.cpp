@@ -16,6 +16,7 @@
 #include "scanner/text_case.hpp"
 #include "scanner/tree.hpp"
 #include "scanner/word_set.hpp"
+#include "text/char_set.hpp"
 #include "text/format.hpp"
 #include "text/regex.hpp"
 #include "text/unicode.hpp"
@@ -182,7 +183,8 @@ std::optional<std::string> place_use(const Node& p, std::string_view text) {
     case Kind::keyword: {
         const std::string_view keyword = tree::ident_at(*parent, tree::keyword_arg);
         const std::string_view stripped = text::strip(text);
-        if (keyword == "name" && !stripped.empty() && stripped.find_first_of(" \t\n") == std::string_view::npos)
+        static constexpr text::CharSet blanks(" \t\n");
+        if (keyword == "name" && !stripped.empty() && !blanks.any_in(stripped))
             return use_text("internal name keyword {name}", keyword);
         if (in_table(DATA_NAME_KEYWORDS, keyword)) return use_text("internal name keyword {name}", keyword);
         if (in_table(DATA_KEYWORDS, keyword)) return use_text("setting keyword {name}", keyword);
@@ -206,22 +208,26 @@ const text::Regex& placeholder_pattern() {
     return re;
 }
 
-// The text with each placeholder replaced; most texts hold none and are copied as they are.
-std::string without_placeholders(std::string_view text, std::string_view replacement) {
-    if (text.find_first_of("%{") == std::string_view::npos) return std::string(text);
-    return placeholder_pattern().sub(text, replacement);
+// The text with each placeholder replaced; most texts hold none and are read where they are,
+// the others are rewritten into `buffer`.
+std::string_view without_placeholders(std::string_view text, const text::CharSet& marks, std::string_view replacement,
+                                      std::string& buffer) {
+    if (!marks.contains('%') && !marks.contains('{')) return text;
+    buffer = placeholder_pattern().sub(text, replacement);
+    return buffer;
 }
 
 // Whether the text, without its placeholders, holds a run of two letters.
-bool has_word(std::string_view text) {
-    const std::string bare = without_placeholders(text, " ");
+bool has_word(std::string_view text, const text::CharSet& marks) {
+    std::string buffer;
+    const std::string_view bare = without_placeholders(text, marks, " ", buffer);
     std::size_t run = 0, pos = 0;
     while (pos < bare.size()) {
-        if (text::is_alpha(text::next_code_point(bare, pos))) {
-            if (++run >= 2) return true;
-        } else {
-            run = 0;
-        }
+        const auto byte = static_cast<unsigned char>(bare[pos]);
+        const bool letter = byte < 0x80 ? (++pos, (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z')
+                                        : text::is_alpha(text::next_code_point(bare, pos));
+        if (!letter) run = 0;
+        else if (++run >= 2) return true;
     }
     return false;
 }
@@ -236,7 +242,7 @@ bool is_lower_identifier_word(std::string_view s) {
 // One line of code once its placeholders stand for names: a statement word opening a line
 // that ends as Python or C statements end, an assignment or call of a lower-case name, a
 // statement of C, a preprocessor line, a section header of an INI file.
-bool looks_like_code_line(std::string_view line) {
+bool looks_like_code_line(std::string_view line, const text::CharSet& marks) {
     // Statement words are English words too: what follows them must read as an expression
     // ("return x", "raise Error(x)", "if a == b:"), never as more words ("return to the menu").
     static const text::Regex statement(
@@ -253,12 +259,14 @@ bool looks_like_code_line(std::string_view line) {
     // A section name holds no blank: " [Click to Go]" is the text of a link.
     static const text::Regex ini_section(R"(^\s*\[[\w.:-]+\]\s*$)");
     // Each pattern needs a mark that is cheap to look for first.
+    static constexpr text::CharSet word_end(" \t:(\n");
+    static constexpr text::CharSet braces("{}");
     const std::string_view body = text::lstrip(line);
-    const std::string_view first_word = body.substr(0, body.find_first_of(" \t:(\n"));
+    const std::string_view first_word = body.substr(0, word_end.find_in(body));
     if (in_table(CODE_STATEMENT_WORDS, first_word) && statement.contains(line)) return true;
-    if (line.find('=') != std::string_view::npos && assignment.contains(line)) return true;
-    if (line.find('(') != std::string_view::npos && call.contains(line)) return true;
-    if ((line.find_first_of("{}") != std::string_view::npos || body.starts_with("#")) && c_like.contains(line))
+    if (marks.contains('=') && line.find('=') != std::string_view::npos && assignment.contains(line)) return true;
+    if (marks.contains('(') && line.find('(') != std::string_view::npos && call.contains(line)) return true;
+    if (((marks.intersects(braces) && braces.any_in(line)) || body.starts_with("#")) && c_like.contains(line))
         return true;
     return body.starts_with("[") && (ini_section.contains(line) || looks_like_list_comprehension(line));
 }
@@ -270,32 +278,37 @@ bool looks_like_markup(std::string_view stripped) {
     if (stripped.empty() || stripped.find('<') == std::string_view::npos) return false;
     if (document.contains(stripped)) return true;
     if (!tag.contains(stripped)) return false;
-    return !has_word(tag.sub(stripped, " ")) || markup_dominated_by_tags(stripped);
+    const std::string bare = tag.sub(stripped, " ");
+    return !has_word(bare, text::CharSet::of_text(bare)) || markup_dominated_by_tags(stripped);
 }
 
 // A header line of a data file: lower-case field names joined by a separator, no blank.
-bool looks_like_data_header(std::string_view stripped) {
+bool looks_like_data_header(std::string_view stripped, const text::CharSet& marks) {
     static const text::Regex header(R"(^[a-z_][\w.-]*(?:[,;\t|][a-z_][\w.-]*)+$)");
-    return stripped.find(' ') == std::string_view::npos && stripped.find_first_of(",;\t|") != std::string_view::npos &&
-           header.contains(stripped);
+    static constexpr text::CharSet separators(",;\t|");
+    return marks.intersects(separators) && stripped.find(' ') == std::string_view::npos &&
+           separators.any_in(stripped) && header.contains(stripped);
 }
 
 // Code, markup or file content the program writes, told from the text alone.
-std::optional<std::string> content_use(std::string_view text) {
-    const std::string named = without_placeholders(text, "x");
+// `marks` are the bytes that occur in `text`; placeholders become "x", which adds none of the
+// marks the lines are searched for.
+std::optional<std::string> content_use(std::string_view text, const text::CharSet& marks) {
+    std::string buffer;
+    const std::string_view named = without_placeholders(text, marks, "x", buffer);
     const std::string_view stripped = text::strip(named);
-    if (looks_like_markup(stripped)) return std::string(_("markup template"));
-    if (looks_like_data_header(stripped)) return std::string(_("data-file header"));
+    if (marks.contains('<') && looks_like_markup(stripped)) return std::string(_("markup template"));
+    if (looks_like_data_header(stripped, marks)) return std::string(_("data-file header"));
     // Code: the first line that holds anything decides, or half the lines of a longer text.
     std::size_t lines = 0, code = 0;
     bool first = true;
     std::size_t start = 0;
     while (start <= named.size()) {
         std::size_t end = named.find('\n', start);
-        if (end == std::string::npos) end = named.size();
-        const std::string_view line = std::string_view(named).substr(start, end - start);
+        if (end == std::string_view::npos) end = named.size();
+        const std::string_view line = named.substr(start, end - start);
         if (!text::strip(line).empty()) {
-            const bool is_code = looks_like_code_line(line);
+            const bool is_code = looks_like_code_line(line, marks);
             if (first && is_code) return std::string(_("code template"));
             first = false;
             ++lines;
@@ -304,16 +317,17 @@ std::optional<std::string> content_use(std::string_view text) {
         start = end + 1;
     }
     if (lines >= 2 && code * 2 >= lines) return std::string(_("code template"));
-    return data_shape_use(text);
+    return data_shape_use(text, marks);
 }
 
 // A command of a device or protocol: upper-case words only ("POWER ON", "SET VOLUME %d",
 // "*IDN?"), as no window or message spells its text.
-bool looks_like_upper_case_command(std::string_view text) {
+bool looks_like_upper_case_command(std::string_view text, const text::CharSet& marks) {
     static const text::Regex command(R"(^\*?[A-Z][A-Z0-9]*(?:[ :*?#/_.-]+[A-Z0-9]+)*[ :*?#/_.-]*$)");
-    for (char c : text)
-        if (c >= 'a' && c <= 'z' && text.find('%') == std::string_view::npos) return false;
-    const std::string bare = without_placeholders(text, " ");
+    static constexpr text::CharSet lower_case("abcdefghijklmnopqrstuvwxyz");
+    if (!marks.contains('%') && marks.intersects(lower_case)) return false;
+    std::string buffer;
+    const std::string_view bare = without_placeholders(text, marks, " ", buffer);
     const std::string_view stripped = text::strip(bare);
     return stripped.find(' ') != std::string_view::npos && command.contains(stripped);
 }
@@ -329,12 +343,13 @@ std::optional<std::string> data_use_at(const Node& carrier, std::string_view tex
 
 std::optional<std::string> data_use(const Node& literal, std::string_view text) {
     if (auto use = place_use(*value_carrier(literal), text)) return use;
-    if (!has_word(text)) return std::string(_("no words besides placeholders"));
+    const text::CharSet marks = text::CharSet::of_text(text);
+    if (!has_word(text, marks)) return std::string(_("no words besides placeholders"));
     const std::string_view stripped = text::strip(text);
     const bool lower_word = is_lower_identifier_word(stripped);
-    if ((lower_word || looks_like_upper_case_command(text)) && !user_facing(find_parent_call(literal)))
+    if ((lower_word || looks_like_upper_case_command(text, marks)) && !user_facing(find_parent_call(literal)))
         return std::string(lower_word ? _("identifier-like word") : _("upper-case command"));
-    return content_use(text);
+    return content_use(text, marks);
 }
 
 }  // namespace lingwell::scanner

@@ -12,9 +12,8 @@ namespace {
 
 // A lone surrogate (from an escape in the literal) in its generalised UTF-8 form: ED A0..BF.
 bool holds_surrogate(std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) == 0xED && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0)
-            return true;
+    for (std::size_t i = text.find('\xED'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('\xED', i + 1))
+        if ((static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0) return true;
     return false;
 }
 
@@ -41,7 +40,8 @@ bool is_probably_translatable(std::string_view text) {
     const std::string_view stripped = text::strip(text);
     if (stripped.empty()) return false;
     if (in_table(TYPED_ESCAPE_TEXTS, stripped)) return false;
-    if (text::length(stripped) == 1) return false;
+    // One code point takes at most four bytes.
+    if (stripped.size() <= 4 && text::length(stripped) == 1) return false;
     // Every action, file-mode and encoding word is at most seven bytes long; longer texts
     // need no lower-casing.
     const std::string lowered = stripped.size() <= 7 ? lower_text(stripped) : std::string();

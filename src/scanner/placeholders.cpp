@@ -5,6 +5,7 @@
 
 #include "app/i18n.hpp"
 #include "scanner/scanner.hpp"
+#include "text/char_set.hpp"
 #include "text/unicode.hpp"
 
 namespace lingwell::scanner {
@@ -94,7 +95,9 @@ std::vector<Placeholder> placeholders_of(std::string_view text) {
         if (text[end - 1] != '%') out.push_back({std::string(text.substr(pos, end - pos)), !named});
         pos = end;
     }
-    for (std::size_t pos = 0; pos < text.size();) {
+    static constexpr text::CharSet braces("{}");
+    // Only a brace starts or escapes a field: the bytes between are passed over at once.
+    for (std::size_t pos = braces.find_in(text); pos < text.size(); pos = braces.find_in(text, pos)) {
         const char c = text[pos];
         if ((c == '{' || c == '}') && pos + 1 < text.size() && text[pos + 1] == c) {
             pos += 2;
@@ -130,18 +133,24 @@ std::vector<std::string> positional_order(const std::vector<Placeholder>& all) {
 
 std::string joined(const std::set<std::string>& items) { return text::join(items, ", "); }
 
+// Every placeholder starts with one of these.
+bool may_hold_placeholders(std::string_view text) {
+    return text.find('%') != std::string_view::npos || text.find('{') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::set<std::string> extract_placeholders(std::string_view text) {
     std::set<std::string> out;
-    if (text.find_first_of("{%") == std::string_view::npos) return out;
+    if (!may_hold_placeholders(text)) return out;
     for (Placeholder& p : placeholders_of(text)) out.insert(std::move(p.text));
     return out;
 }
 
 std::vector<std::string> validate_finding(const StringFinding& finding) {
     std::vector<std::string> warnings;
-    const auto in_text = counted(placeholders_of(finding.text));
+    const auto in_text = may_hold_placeholders(finding.text) ? counted(placeholders_of(finding.text))
+                                                             : std::map<std::string, std::size_t>{};
     if (!in_text.empty()) {
         const auto in_replacement = counted(placeholders_of(finding.replacement));
         for (const auto& [p, count] : in_text) {

@@ -16,13 +16,19 @@ namespace lingwell::scanner {
 using pyast::Kind;
 using pyast::Node;
 
-std::string py_string(std::string_view value) {
+namespace {
+
+// The Python literal of `value` appended to `out`: the runs between the characters that need
+// an escape are copied whole.
+void append_py_string(std::string& out, std::string_view value) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(value.size() + 2);
     out += '"';
-    for (char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(value, run, i - run);
+        run = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -32,26 +38,38 @@ std::string py_string(std::string_view value) {
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += ch;
-            }
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
         }
     }
+    out.append(value, run, value.size() - run);
     out += '"';
+}
+
+}  // namespace
+
+std::string py_string(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    append_py_string(out, value);
     return out;
 }
 
-std::string gettext_replacement(std::string_view text) { return "_(" + py_string(text) + ")"; }
+std::string gettext_replacement(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 5);
+    out += "_(";
+    append_py_string(out, text);
+    out += ')';
+    return out;
+}
 
 std::string ngettext_replacement(std::string_view singular, std::string_view plural, std::string_view count_expr) {
     std::string out = "_n(";
-    out += py_string(singular);
+    append_py_string(out, singular);
     out += ", ";
-    out += py_string(plural);
+    append_py_string(out, plural);
     out += ", ";
     out += count_expr;
     out += ')';

@@ -1,6 +1,7 @@
 // Named-field filling with Python's str.format rules for braces.
 #include "text/format.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "text/json.hpp"
@@ -9,23 +10,27 @@ namespace lingwell::text {
 
 std::string format_named(std::string_view pattern, std::span<const NamedArg> args) {
     std::string out;
-    out.reserve(pattern.size() + 16);
+    std::size_t size = pattern.size();
+    for (const NamedArg& a : args) size += a.value.size();
+    out.reserve(size);
     std::size_t i = 0;
     const std::size_t n = pattern.size();
     while (i < n) {
-        char c = pattern[i];
-        if (c == '}') {
+        // The text up to the next brace is copied as it stands.
+        const std::size_t brace = std::min(pattern.find('{', i), pattern.find('}', i));
+        if (brace == std::string_view::npos) {
+            out.append(pattern.substr(i));
+            break;
+        }
+        out.append(pattern.substr(i, brace - i));
+        i = brace;
+        if (pattern[i] == '}') {
             if (i + 1 < n && pattern[i + 1] == '}') {
                 out.push_back('}');
                 i += 2;
                 continue;
             }
             throw Error("Single '}' encountered in format string");
-        }
-        if (c != '{') {
-            out.push_back(c);
-            ++i;
-            continue;
         }
         if (i + 1 < n && pattern[i + 1] == '{') {
             out.push_back('{');

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace lingwell::text {
 namespace {
@@ -44,6 +47,32 @@ TEST(FormatNamed, RefusesWhatPythonRefuses) {
 TEST(FormatNamed, IntegerKinds) {
     EXPECT_EQ(format_named("{a} {b} {c}", {{"a", std::size_t{7}}, {"b", -2}, {"c", 123456789012345LL}}),
               "7 -2 123456789012345");
+}
+
+TEST(FormatNamed, NumbersAtTheirLimits) {
+    EXPECT_EQ(format_named("{a} {b} {c}", {{"a", std::numeric_limits<long long>::min()},
+                                           {"b", std::numeric_limits<unsigned long long>::max()},
+                                           {"c", std::uint8_t{255}}}),
+              "-9223372036854775808 18446744073709551615 255");
+}
+
+TEST(FormatNamed, CopiedArgumentsKeepTheirNumbers) {
+    // A number is written into its argument: a copy must show its own digits, not the ones of
+    // an argument that is gone or has since been given another number.
+    std::vector<NamedArg> args;
+    {
+        NamedArg count("count", 42);
+        args.push_back(count);
+        NamedArg other("other", 7);
+        args.push_back(other);
+        count = NamedArg("count", 1);
+        other = count;
+    }
+    args.emplace_back("path", "/tmp/x");
+    EXPECT_EQ(format_named("{count} {other} {path}", args), "42 7 /tmp/x");
+    NamedArg assigned("x", 0);
+    assigned = args[0];
+    EXPECT_EQ(format_named("{count}", {assigned}), "42");
 }
 
 TEST(FloatRepr, AsPythonRepr) {
