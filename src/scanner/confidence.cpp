@@ -13,6 +13,7 @@
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
 #include "scanner/tree.hpp"
+#include "text/char_set.hpp"
 #include "text/format.hpp"
 #include "text/unicode.hpp"
 
@@ -33,6 +34,37 @@ std::string fill(std::string_view english, std::initializer_list<text::NamedArg>
         return text::format_named(english, args);
     }
 }
+
+// The first letters of the parts of names.
+template <std::size_t N>
+constexpr text::CharSet first_letters(const std::array<std::string_view, N>& parts) {
+    char firsts[N] = {};
+    for (std::size_t i = 0; i < N; ++i) firsts[i] = parts[i].empty() ? '\0' : parts[i][0];
+    return text::CharSet(std::string_view(firsts, N));
+}
+
+template <std::size_t N>
+constexpr bool no_empty_part(const std::array<std::string_view, N>& parts) {
+    for (std::string_view p : parts)
+        if (p.empty()) return false;
+    return true;
+}
+
+// Whether one of `parts` occurs in `name` (contains_any): one pass over the name that compares
+// only where a part's first letter stands, instead of a search of the whole name for each part.
+template <std::size_t N>
+bool holds_part(std::string_view name, const std::array<std::string_view, N>& parts, const text::CharSet& firsts) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!firsts.contains(name[i])) continue;
+        for (std::string_view p : parts)
+            if (p[0] == name[i] && name.substr(i, p.size()) == p) return true;
+    }
+    return false;
+}
+
+static_assert(no_empty_part(INTERNAL_FUNCTION_NAME_PARTS) && no_empty_part(DISPLAYISH_FUNCTION_NAME_PARTS));
+constexpr text::CharSet internal_firsts = first_letters(INTERNAL_FUNCTION_NAME_PARTS);
+constexpr text::CharSet displayish_firsts = first_letters(DISPLAYISH_FUNCTION_NAME_PARTS);
 
 }  // namespace
 
@@ -102,9 +134,9 @@ Confidence string_confidence(const Node& node, std::string_view text, bool alrea
 
     const std::string function_name = lower_text(enclosing_function_name(node));
     if (!function_name.empty()) {
-        if (contains_any(function_name, INTERNAL_FUNCTION_NAME_PARTS))
+        if (holds_part(function_name, INTERNAL_FUNCTION_NAME_PARTS, internal_firsts))
             return {"Low", fill("internal-looking function: {function_name}", {{"function_name", function_name}})};
-        if (contains_any(function_name, DISPLAYISH_FUNCTION_NAME_PARTS))
+        if (holds_part(function_name, DISPLAYISH_FUNCTION_NAME_PARTS, displayish_firsts))
             return {"Medium", fill("display-like function: {function_name}", {{"function_name", function_name}})};
     }
     if (text_looks_like_sentence(text)) return {"Medium", _("sentence-like text")};

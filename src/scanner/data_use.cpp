@@ -29,14 +29,8 @@ using pyast::Node;
 
 namespace {
 
-std::string use_text(std::string_view english, std::string_view name) {
-    const std::string translated = _(english);
-    try {
-        return text::format_named(translated, {{"name", name}});
-    } catch (const Error&) {
-        return text::format_named(english, {{"name", name}});
-    }
-}
+// A use whose description names the call, keyword or callee; put in words only by text().
+DataUse use_text(std::string_view english, std::string_view name) { return DataUse{english, std::string(name)}; }
 
 // The expression that carries the literal's value to where it is used: the literal itself,
 // or the display, operation, conditional or string-method call holding it (worked out as the
@@ -134,7 +128,7 @@ bool may_have_call_use(const Node& call, std::string_view name) {
 
 // The use of a value passed to `call`, positionally (`argument`, the first or a later one) or
 // through `keyword`.
-std::optional<std::string> call_use(const Node& call, const Node* argument, bool first_argument, std::string_view keyword) {
+std::optional<DataUse> call_use(const Node& call, const Node* argument, bool first_argument, std::string_view keyword) {
     const std::string_view name = call_name(call);
     if (!may_have_call_use(call, name)) return std::nullopt;
     if (in_table(WARNING_FILTER_CALL_NAMES, name) &&
@@ -167,18 +161,18 @@ std::optional<std::string> call_use(const Node& call, const Node* argument, bool
 }
 
 // The use of the carrier `p` at its parent.
-std::optional<std::string> place_use(const Node& p, std::string_view text) {
+std::optional<DataUse> place_use(const Node& p, std::string_view text) {
     const Node* parent = p.parent;
     if (!parent) return std::nullopt;
     switch (parent->kind) {
-    case Kind::Compare: return std::string(_("comparison operand"));
+    case Kind::Compare: return DataUse{N_("comparison operand"), {}};
     case Kind::Index: {
         const Node* sub = parent->parent;
-        if (sub && sub->kind == Kind::Subscript) return std::string(_("subscript index"));
+        if (sub && sub->kind == Kind::Subscript) return DataUse{N_("subscript index"), {}};
         return std::nullopt;
     }
     case Kind::Dict:
-        if (is_key_of(*parent, p)) return std::string(_("dictionary key"));
+        if (is_key_of(*parent, p)) return DataUse{N_("dictionary key"), {}};
         return std::nullopt;
     case Kind::keyword: {
         const std::string_view keyword = tree::ident_at(*parent, tree::keyword_arg);
@@ -339,10 +333,25 @@ bool user_facing(const ParentCall& pc) {
 
 }  // namespace
 
-std::optional<std::string> data_use_at(const Node& carrier, std::string_view text) { return place_use(carrier, text); }
+std::string DataUse::text() const {
+    if (name.empty() && english.find('{') == std::string_view::npos) return _(english);
+    const std::string translated = _(english);
+    try {
+        return text::format_named(translated, {{"name", name}});
+    } catch (const Error&) {
+        return text::format_named(english, {{"name", name}});
+    }
+}
+
+std::optional<DataUse> find_data_use_at(const Node& carrier, std::string_view text) { return place_use(carrier, text); }
+
+std::optional<std::string> data_use_at(const Node& carrier, std::string_view text) {
+    if (auto use = place_use(carrier, text)) return use->text();
+    return std::nullopt;
+}
 
 std::optional<std::string> data_use(const Node& literal, std::string_view text) {
-    if (auto use = place_use(*value_carrier(literal), text)) return use;
+    if (auto use = place_use(*value_carrier(literal), text)) return use->text();
     const text::CharSet marks = text::CharSet::of_text(text);
     if (!has_word(text, marks)) return std::string(_("no words besides placeholders"));
     const std::string_view stripped = text::strip(text);

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#ifdef _WIN32
 #include "platform/links.hpp"
+#endif
 #include "scanner/scanner.hpp"
 #include "text/error.hpp"
 #include "text/unicode.hpp"
@@ -95,9 +97,14 @@ std::vector<fs::path> iter_python_files(const fs::path& path, bool single_file_m
             // folder named build or env.
             if (is_skip_dir(name)) continue;
             std::error_code status_ec;
+#ifdef _WIN32
             // std::filesystem sees no links on Windows: there the reparse point is asked.
             const bool is_link = entry.is_symlink(status_ec) || (entry.is_directory(status_ec) &&
                                                                   platform::is_link(entry.path()));
+#else
+            // The type the listing gave tells a link without another look at the entry.
+            const bool is_link = entry.is_symlink(status_ec);
+#endif
             if (!is_link && entry.is_directory(status_ec)) {
                 std::vector<std::string> key = current.key;
                 key.push_back(rules.windows ? text::lower(name) : name);

@@ -2,6 +2,9 @@
 // names, imports from the gettext module and assignments of gettext functions.
 #include "scanner/gettext_calls.hpp"
 
+#include <array>
+#include <cstdint>
+
 #include "scanner/rules.hpp"
 #include "scanner/scanner.hpp"
 #include "scanner/tree.hpp"
@@ -22,7 +25,7 @@ bool is_gettext_attribute(const Node* n) {
     return n && n->kind == Kind::Attribute && is_known_gettext_method_name(tree::attribute_attr(*n));
 }
 
-bool is_statement_or_handler(Kind k) {
+constexpr bool is_statement_or_handler(Kind k) {
     switch (k) {
     case Kind::FunctionDef: case Kind::AsyncFunctionDef: case Kind::ClassDef: case Kind::Return:
     case Kind::Delete: case Kind::Assign: case Kind::AugAssign: case Kind::AnnAssign: case Kind::For:
@@ -35,6 +38,26 @@ bool is_statement_or_handler(Kind k) {
         return false;
     }
 }
+
+// For each kind of statement or handler, a bit for each field that holds statements or
+// handlers (body, orelse, handlers, finalbody): no other field holds one, so the walk below
+// need not read the expressions of a statement.
+constexpr std::array<std::uint8_t, pyast::kKindCount> statement_fields = [] {
+    std::array<std::uint8_t, pyast::kKindCount> out{};
+    for (std::size_t k = 0; k < pyast::kKindCount; ++k) {
+        const auto kind = static_cast<Kind>(k);
+        if (!is_statement_or_handler(kind)) continue;
+        const auto fields = pyast::fields_of(kind);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string_view name = fields[i].name;
+            if (fields[i].shape == pyast::Shape::List &&
+                (name == "body" || name == "orelse" || name == "handlers" || name == "finalbody"))
+                out[k] = static_cast<std::uint8_t>(out[k] | (1u << i));
+        }
+    }
+    return out;
+}();
+static_assert(pyast::kMaxFields <= 8, "a field mask per kind fits a byte");
 
 }  // namespace
 
@@ -58,11 +81,19 @@ void set_parent_links(Node& root) {
 BindingNodes gather_binding_nodes(const Node& root) {
     BindingNodes out;
     std::vector<const Node*> queue{&root};
-    for (std::size_t i = 0; i < queue.size(); ++i) {
+    // The root may be of any kind; below it the walk meets statements and handlers only.
+    root.for_each_child([&](const Node& child) {
+        if (is_statement_or_handler(child.kind)) queue.push_back(&child);
+    });
+    gather(root, out);
+    for (std::size_t i = 1; i < queue.size(); ++i) {
         const Node* n = queue[i];
-        n->for_each_child([&](const Node& child) {
-            if (is_statement_or_handler(child.kind)) queue.push_back(&child);
-        });
+        const std::uint8_t fields = statement_fields[static_cast<std::size_t>(n->kind)];
+        for (int f = 0; fields >> f; ++f) {
+            if (!((fields >> f) & 1)) continue;
+            for (const Node* child : tree::list_at(*n, f))
+                if (child && is_statement_or_handler(child->kind)) queue.push_back(child);
+        }
         gather(*n, out);
     }
     return out;

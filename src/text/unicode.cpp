@@ -290,8 +290,25 @@ std::string lower(std::string_view s) { return map_case(s, CaseOp::lower); }
 std::string upper(std::string_view s) { return map_case(s, CaseOp::upper); }
 std::string casefold(std::string_view s) { return map_case(s, CaseOp::fold); }
 
-std::string_view lstrip(std::string_view s) { return lstrip_if(s, is_space); }
-std::string_view rstrip(std::string_view s) { return rstrip_if(s, is_space); }
+// ASCII bytes are told from the table; the first other byte hands the rest to the decoder.
+std::string_view lstrip(std::string_view s) {
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0x80) return lstrip_if(s.substr(i), is_space);
+        if (!(ascii_table[b] & SPACE)) break;
+    }
+    return s.substr(i);
+}
+std::string_view rstrip(std::string_view s) {
+    std::size_t end = s.size();
+    for (; end > 0; --end) {
+        const auto b = static_cast<unsigned char>(s[end - 1]);
+        if (b >= 0x80) return rstrip_if(s.substr(0, end), is_space);
+        if (!(ascii_table[b] & SPACE)) break;
+    }
+    return s.substr(0, end);
+}
 std::string_view strip(std::string_view s) { return rstrip(lstrip(s)); }
 
 std::string_view lstrip(std::string_view s, std::string_view chars) {

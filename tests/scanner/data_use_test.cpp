@@ -24,6 +24,16 @@ void check(const Case& c) {
     ASSERT_NE(node, nullptr);
     const std::optional<std::string> use = data_use(*node, c.literal);
     EXPECT_EQ(use.value_or(""), c.use);
+    // Where the literal stands, its use found before it is put in words reads the same.
+    const std::optional<DataUse> found = find_data_use_at(*node, c.literal);
+    const std::optional<std::string> at = data_use_at(*node, c.literal);
+    ASSERT_EQ(found.has_value(), at.has_value());
+    if (found) {
+        EXPECT_EQ(found->text(), *at);
+    }
+    if (at && use) {
+        EXPECT_EQ(*at, *use);
+    }
     const Confidence rated = string_confidence(*node, c.literal, false);
     if (!c.use.empty()) {
         EXPECT_EQ(rated.level, "Low");
