@@ -1062,6 +1062,12 @@ struct FlowCollector::Impl {
                 lit.beside_own_label = true;
         }
         keep_what_rates(*facts);
+        // Parameters by the module's name ids, so the project looks each name up once.
+        std::vector<std::uint32_t> param_ids(facts->param_names.size());
+        for (std::size_t p = 0; p < param_ids.size(); ++p) param_ids[p] = name_id(facts->param_names[p]);
+        std::vector<std::size_t> data_text_hashes(facts->data_texts.size());
+        for (std::size_t i = 0; i < data_text_hashes.size(); ++i)
+            data_text_hashes[i] = std::hash<std::string_view>{}(facts->data_texts[i].text);
         facts->function_head.assign(facts->names.size(), kNone);
         facts->constructor_head.assign(facts->names.size(), kNone);
         facts->function_next.assign(facts->functions.size(), kNone);
@@ -1076,9 +1082,6 @@ struct FlowCollector::Impl {
         }
         facts->name_hashes.resize(facts->names.size());
         for (std::size_t i = 0; i < facts->names.size(); ++i) facts->name_hashes[i] = short_hash(facts->names[i]);
-        facts->param_hashes.resize(facts->param_names.size());
-        for (std::size_t i = 0; i < facts->param_names.size(); ++i)
-            facts->param_hashes[i] = short_hash(facts->param_names[i]);
         // The facts leave the tree and the growing lists: one block holds them all.
         FileFlowFactsPtr out(new FileFlowFacts);
         out->symbols = static_cast<std::uint32_t>(symbol_names.size());
@@ -1086,11 +1089,10 @@ struct FlowCollector::Impl {
         std::vector<std::string_view> label_views(facts->labels.begin(), facts->labels.end());
         auto lay_out = [&](BlockLayout& at) {
             const std::span<std::string_view> names = at.list(facts->names);
-            const std::span<std::string_view> param_names = at.list(facts->param_names);
             const std::span<std::string_view> labels = at.list(label_views);
             const std::span<DataText> data_texts = at.list(facts->data_texts);
             out->names = names;
-            out->param_names = param_names;
+            out->param_ids = at.list(param_ids);
             out->labels = labels;
             out->data_texts = data_texts;
             out->param_symbols = at.list(facts->param_symbols);
@@ -1103,7 +1105,7 @@ struct FlowCollector::Impl {
             out->constructor_head = at.list(facts->constructor_head);
             out->function_next = at.list(facts->function_next);
             out->name_hashes = at.list(facts->name_hashes);
-            out->param_hashes = at.list(facts->param_hashes);
+            out->data_text_hashes = at.list(data_text_hashes);
             auto texts = [](BlockLayout& in, const auto& from, std::span<std::string_view> to) {
                 for (std::size_t i = 0; i < from.size(); ++i) {
                     const std::string_view t = in.text(from[i]);
@@ -1111,7 +1113,6 @@ struct FlowCollector::Impl {
                 }
             };
             texts(at, facts->names, names);
-            texts(at, facts->param_names, param_names);
             texts(at, label_views, labels);
             for (std::size_t i = 0; i < facts->data_texts.size(); ++i) {
                 const std::string_view t = at.text(facts->data_texts[i].text);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -72,9 +73,13 @@ public:
     // returns once every task is done.
     using ShareOut = std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
 
+    // Room for the flow of a project of `source_bytes` of sources, before the first module joins.
+    void reserve(std::uintmax_t source_bytes) noexcept;
+
     // The next module in discovery order, whose findings (`findings`, as the module's scan made
     // them) begin at `first` in the project's.
-    void add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings);
+    // The facts are read only here: the caller may free them once this returns.
+    void add(const FileFlowFacts& facts, std::size_t first, std::span<const StringFinding> findings);
 
     // Rates "Low", used as data, each open finding whose value reaches a data use through names,
     // parameters of project functions, attributes, its text's use elsewhere or its display, and

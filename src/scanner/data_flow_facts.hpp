@@ -81,7 +81,7 @@ struct ViewHash {
 struct FileFlowFacts {
     std::unique_ptr<std::byte[]> block;
     std::span<const std::string_view> names;        // the identifiers the facts name
-    std::span<const std::string_view> param_names;  // every function's parameters in turn
+    std::span<const std::uint32_t> param_ids;       // every function's parameters in turn, by name id
     std::span<const std::uint32_t> param_symbols;   // kNone for the instance or class of a method
     std::span<const std::string_view> labels;       // data uses, in the interface language
     std::uint32_t symbols = 0;
@@ -94,8 +94,9 @@ struct FileFlowFacts {
     // Functions by name: the first module-level function (or class, through its __init__) of
     // each name id, each chained to the next of its name.
     std::span<const std::uint32_t> function_head, constructor_head, function_next;
-    // short_hash of each name and parameter name, worked out by the file's worker.
-    std::span<const std::size_t> name_hashes, param_hashes;
+    // short_hash of each name, and the library's hash of each data text, worked out by the
+    // file's worker.
+    std::span<const std::size_t> name_hashes, data_text_hashes;
     std::string_view module;  // dotted module name
     bool package = false;     // an __init__ module
 };

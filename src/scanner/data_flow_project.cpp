@@ -12,6 +12,10 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/i18n.hpp"
 #include "scanner/data_flow.hpp"
@@ -82,6 +86,49 @@ private:
         slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
         for (const Slot& s : old)
             if (s.id != kNone) slots_[probe(s.key, s.hash)] = s;
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+// Ids of texts kept in a list of the caller's, by their hash: a slot holds only the id and part
+// of the hash, so the table of a project's names stays small enough to be read fast.
+class TextIds {
+public:
+    // The id of `text` among `texts`, or `fresh` after storing it with that id when it is new
+    // (the caller then appends it to `texts`).
+    std::uint32_t find_or_add(const std::vector<std::string_view>& texts, std::string_view text, std::size_t hash,
+                              std::uint32_t fresh) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1u;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.tag == 0) {
+                s = Slot{tag, static_cast<std::uint32_t>(hash), fresh};
+                ++size_;
+                return fresh;
+            }
+            if (s.tag == tag && s.low == static_cast<std::uint32_t>(hash) && texts[s.id] == text) return s.id;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;  // the hash's high half, never 0 in a used slot
+        std::uint32_t low = 0;  // its low half
+        std::uint32_t id = 0;
+    };
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.tag == 0) continue;
+            std::size_t i = s.low & mask;
+            while (slots_[i].tag != 0) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
     }
     std::vector<Slot> slots_;
     std::size_t size_ = 0;
@@ -173,7 +220,7 @@ struct ProjectFlow::Impl {
     TextStore kept;
 
     // Project name ids; the keys are the project's one copy of each name.
-    HashedIds<std::string_view> name_ids;
+    TextIds name_ids;
     std::vector<std::string_view> name_texts;
     std::vector<std::uint32_t> attr_node;  // by name id, kNone until an edge names the attribute
 
@@ -197,17 +244,6 @@ struct ProjectFlow::Impl {
     };
     std::vector<std::uint32_t> method_head, method_tail;
     std::vector<Method> methods;
-    // The parameters of the project's methods by method name id and parameter name id, each
-    // list in discovery order: where a keyword argument of a method call goes. Made for a
-    // method name when a keyword argument of a call of that name first needs it.
-    struct KeywordParam {
-        std::uint32_t node;
-        std::uint32_t next;
-    };
-    HashedIds<PairKey> keyword_lists;
-    std::vector<std::uint32_t> keyword_head, keyword_tail;
-    std::vector<KeywordParam> keyword_params;
-    std::vector<std::uint8_t> keywords_indexed;  // by method name id
 
     struct Import {
         std::uint32_t local, module, name;  // project ids; module and name kNone where absent
@@ -267,12 +303,9 @@ struct ProjectFlow::Impl {
 
     std::uint32_t name_id(std::string_view name, std::size_t hash) {
         const auto fresh = static_cast<std::uint32_t>(name_texts.size());
-        const std::uint32_t id = name_ids.find(name, hash);
-        if (id != kNone) return id;
-        const std::string_view copy = kept.keep(name);
-        name_ids.find_or_add(copy, hash, fresh);
-        name_texts.push_back(copy);
-        return fresh;
+        const std::uint32_t id = name_ids.find_or_add(name_texts, name, hash, fresh);
+        if (id == fresh) name_texts.push_back(kept.keep(name));
+        return id;
     }
 
     std::uint32_t attr(std::uint32_t name) {
@@ -281,16 +314,41 @@ struct ProjectFlow::Impl {
         return attr_node[name];
     }
 
-    void add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings);
+    // Room for the lists of a project of `source_bytes` of sources, so that they seldom grow
+    // while the scan's workers merge in turn (each growth leaves the old list in the arena of
+    // whichever worker merged then). A project holds about one entry of each list per 500
+    // bytes of source, one parameter per 350; room never written is never resident.
+    void reserve(std::uintmax_t source_bytes) {
+        const auto per = [source_bytes](std::uintmax_t bytes) {
+            return static_cast<std::size_t>(std::min<std::uintmax_t>(source_bytes / bytes + 64, std::uintmax_t{1} << 22));
+        };
+        entries.reserve(per(128));
+        graph_calls.reserve(per(128));
+        in_degree.reserve(per(64));
+        calls.reserve(per(128));
+        literals.reserve(per(128));
+        literal_targets.reserve(per(128));
+        literal_calls.reserve(per(128));
+        param_node.reserve(per(64));
+        param_name.reserve(per(64));
+        functions.reserve(per(128));
+        methods.reserve(per(128));
+        imports.reserve(per(512));
+        data_seeds.reserve(per(256));
+        iface_seeds.reserve(per(256));
+        name_texts.reserve(per(128));
+        attr_node.reserve(per(128));
+        method_head.reserve(per(128));
+        method_tail.reserve(per(128));
+    }
+    void add(const FileFlowFacts& ff, std::size_t first, std::span<const StringFinding> findings);
     void add_function(const FileFlowFacts& ff, std::uint32_t param_base, std::uint32_t fn_base, std::uint32_t i);
-    void index_keywords(std::uint32_t name);
     std::uint32_t module_file(std::uint32_t f, std::string_view module, std::int32_t level) const;
     void apply(std::vector<StringFinding>& findings, const ShareOut& share);
 };
 
-void ProjectFlow::Impl::add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings) {
+void ProjectFlow::Impl::add(const FileFlowFacts& ff, std::size_t first, std::span<const StringFinding> findings) {
     const auto f = static_cast<std::uint32_t>(files.size());
-    const FileFlowFacts& ff = *facts;
     const std::uint32_t base = nodes;
     nodes += ff.symbols;
     ids.resize(ff.names.size());
@@ -306,9 +364,9 @@ void ProjectFlow::Impl::add(FileFlowFactsPtr facts, std::size_t first, std::span
 
     // Parameters and functions.
     const auto param_base = static_cast<std::uint32_t>(param_node.size());
-    for (std::size_t p = 0; p < ff.param_names.size(); ++p) {
+    for (std::size_t p = 0; p < ff.param_ids.size(); ++p) {
         param_node.push_back(ff.param_symbols[p] == kNone ? kNone : base + ff.param_symbols[p]);
-        param_name.push_back(name_id(ff.param_names[p], ff.param_hashes[p]));
+        param_name.push_back(ids[ff.param_ids[p]]);
     }
     const auto fn_base = static_cast<std::uint32_t>(functions.size());
     method_head.resize(name_texts.size(), kNone);
@@ -354,8 +412,9 @@ void ProjectFlow::Impl::add(FileFlowFactsPtr facts, std::size_t first, std::span
         }
         label_of[i] = id;
     }
-    for (const DataText& t : ff.data_texts) {
-        const std::size_t hash = text_hash(t.text);
+    for (std::size_t i = 0; i < ff.data_texts.size(); ++i) {
+        const DataText& t = ff.data_texts[i];
+        const std::size_t hash = ff.data_text_hashes[i];
         if (text_ids.find(t.text, hash) != kNone) continue;
         text_ids.find_or_add(kept.keep(t.text), hash, static_cast<std::uint32_t>(text_uses.size()));
         text_uses.push_back(label_of[t.label]);
@@ -439,32 +498,6 @@ void ProjectFlow::Impl::add_function(const FileFlowFacts& ff, std::uint32_t para
     method_tail[name] = at;
 }
 
-// Indexes the parameters of every method named `name` by their names. A keyword goes to the
-// first parameter of its name after the instance or class.
-void ProjectFlow::Impl::index_keywords(std::uint32_t name) {
-    keywords_indexed[name] = 1;
-    for (std::uint32_t m = method_head[name]; m != kNone; m = methods[m].next) {
-        const Method& method = methods[m];
-        for (std::uint32_t p = method.first_param; p < method.first_param + method.params; ++p) {
-            bool seen = false;
-            for (std::uint32_t q = method.first_param; q < p && !seen; ++q) seen = param_name[q] == param_name[p];
-            if (seen || param_node[p] == kNone) continue;
-            const PairKey key{name, param_name[p]};
-            const auto fresh = static_cast<std::uint32_t>(keyword_head.size());
-            const std::uint32_t list = keyword_lists.find_or_add(key, key.hash(), fresh);
-            const auto entry = static_cast<std::uint32_t>(keyword_params.size());
-            keyword_params.push_back(KeywordParam{param_node[p], kNone});
-            if (list == fresh) {
-                keyword_head.push_back(entry);
-                keyword_tail.push_back(entry);
-            } else {
-                keyword_params[keyword_tail[list]].next = entry;
-                keyword_tail[list] = entry;
-            }
-        }
-    }
-}
-
 // The file of a module imported from file `f` (`level` dots of a relative import), or kNone.
 std::uint32_t ProjectFlow::Impl::module_file(std::uint32_t f, std::string_view module, std::int32_t level) const {
     std::string target;
@@ -491,8 +524,7 @@ std::uint32_t ProjectFlow::Impl::module_file(std::uint32_t f, std::string_view m
 }
 
 void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, const ShareOut& share) {
-    // First the calls of each file, shared out among the threads: the parameters each one's
-    // value goes into, or its method hub.
+    // First the calls of each file: the parameters each one's value goes into, or its method hub.
     std::vector<std::uint32_t> call_first(calls.size()), call_count(calls.size());
     std::vector<std::vector<std::uint32_t>> call_nodes(files.size());
     auto resolve_file = [&](std::size_t fi) {
@@ -594,42 +626,86 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, const ShareO
             if (c.method) refs.resize(span.begin);
         }
     };
-    run_shared(share, files.size(), resolve_file);
 
     // Then the hubs: each stands for the parameters its key names, and its edges to them go
     // where it is first met in discovery order (every edge between nodes first, then the
     // literals'), so that the graph's edges stand in the one order the walks depend on. The
     // hubs are made and every edge counted first, then the edges laid out in that order.
-    keywords_indexed.assign(name_texts.size(), 0);
-    auto each_hub_param = [&](std::uint32_t h, auto&& f) {
-        const HubKey& key = hub_keys[h];
-        if (key.position >= 0) {
-            const auto position = static_cast<std::uint32_t>(key.position);
-            for (std::uint32_t m = method_head[key.name]; m != kNone; m = methods[m].next)
-                if (position < methods[m].positional)
-                    if (const std::uint32_t p = param_node[methods[m].first_param + position]; p != kNone) f(p);
-        } else if (key.keyword != kNone) {
-            if (!keywords_indexed[key.name]) index_keywords(key.name);
-            const PairKey pair{key.name, key.keyword};
-            if (const std::uint32_t list = keyword_lists.find(pair, pair.hash()); list != kNone)
-                for (std::uint32_t e = keyword_head[list]; e != kNone; e = keyword_params[e].next)
-                    f(keyword_params[e].node);
+    // Each hub's parameters, worked out for all the hubs of one method name at once (the names
+    // are shared out): a positional place is that parameter of each method of the name, a
+    // keyword goes to the first parameter of its name after the instance or class.
+    std::vector<std::uint32_t> hub_order(hub_keys.size());
+    struct NameHubs {
+        std::uint32_t name, begin, end;  // into hub_order
+    };
+    std::vector<NameHubs> hub_names;
+    {
+        std::vector<std::uint32_t> first_of(name_texts.size() + 1, 0);
+        for (const HubKey& key : hub_keys) ++first_of[key.name + 1];
+        for (std::size_t n = 0; n < name_texts.size(); ++n) {
+            if (first_of[n + 1] && method_head[n] != kNone)
+                hub_names.push_back(NameHubs{static_cast<std::uint32_t>(n), first_of[n], first_of[n] + first_of[n + 1]});
+            first_of[n + 1] += first_of[n];
+        }
+        for (std::uint32_t h = 0; h < hub_keys.size(); ++h) hub_order[first_of[hub_keys[h].name]++] = h;
+    }
+    std::vector<std::vector<std::uint32_t>> name_params(hub_names.size());
+    std::vector<std::uint32_t> hub_params_at(hub_keys.size(), kNone), hub_group(hub_keys.size());
+    auto expand_hubs = [&](std::size_t g) {
+        const NameHubs& group = hub_names[g];
+        std::int32_t last_position = -1;
+        HashedIds<std::uint32_t> keywords(group.end - group.begin);
+        std::uint32_t keyword_count = 0;
+        for (std::uint32_t i = group.begin; i < group.end; ++i) {
+            const HubKey& key = hub_keys[hub_order[i]];
+            if (key.position >= 0) last_position = std::max(last_position, key.position);
+            else if (key.keyword != kNone && keywords.find_or_add(key.keyword, id_hash(key.keyword), keyword_count) == keyword_count)
+                ++keyword_count;
+        }
+        std::vector<std::vector<std::uint32_t>> at_position(static_cast<std::size_t>(last_position + 1));
+        std::vector<std::vector<std::uint32_t>> by_keyword(keyword_count);
+        for (std::uint32_t m = method_head[group.name]; m != kNone; m = methods[m].next) {
+            const Method& method = methods[m];
+            const std::uint32_t positions = std::min<std::uint32_t>(method.positional, at_position.size());
+            for (std::uint32_t i = 0; i < positions; ++i)
+                if (const std::uint32_t p = param_node[method.first_param + i]; p != kNone) at_position[i].push_back(p);
+            if (!keyword_count) continue;
+            for (std::uint32_t p = method.first_param; p < method.first_param + method.params; ++p) {
+                bool seen = false;
+                for (std::uint32_t q = method.first_param; q < p && !seen; ++q) seen = param_name[q] == param_name[p];
+                if (seen || param_node[p] == kNone) continue;
+                if (const std::uint32_t k = keywords.find(param_name[p], id_hash(param_name[p])); k != kNone)
+                    by_keyword[k].push_back(param_node[p]);
+            }
+        }
+        std::vector<std::uint32_t>& out = name_params[g];
+        for (std::uint32_t i = group.begin; i < group.end; ++i) {
+            const std::uint32_t h = hub_order[i];
+            const HubKey& key = hub_keys[h];
+            hub_params_at[h] = static_cast<std::uint32_t>(out.size());
+            hub_group[h] = static_cast<std::uint32_t>(g);
+            const std::vector<std::uint32_t>* list = nullptr;
+            if (key.position >= 0) list = &at_position[static_cast<std::size_t>(key.position)];
+            else if (key.keyword != kNone) list = &by_keyword[keywords.find(key.keyword, id_hash(key.keyword))];
+            if (list) out.insert(out.end(), list->begin(), list->end());
+            out.push_back(kNone);
         }
     };
+    // The calls and the hubs, one independent of the other, in one share-out.
+    run_shared(share, files.size() + hub_names.size(), [&](std::size_t i) {
+        if (i < files.size()) resolve_file(i);
+        else expand_hubs(i - files.size());
+    });
+    auto hub_params = [&](std::uint32_t h) { return name_params[hub_group[h]].data() + hub_params_at[h]; };
+
     in_degree.resize(nodes, 0);
     std::vector<std::uint32_t> hub_node(hub_keys.size(), kNone);
-    std::vector<std::uint32_t> hub_params, hub_params_at(hub_keys.size());  // each made hub's parameters
     auto hub_of = [&](std::uint32_t c) {
         const std::uint32_t h = calls[c].hub;
         if (hub_node[h] == kNone) {
             hub_node[h] = nodes++;
             in_degree.push_back(0);
-            hub_params_at[h] = static_cast<std::uint32_t>(hub_params.size());
-            each_hub_param(h, [&](std::uint32_t p) {
-                ++in_degree[p];
-                hub_params.push_back(p);
-            });
-            hub_params.push_back(kNone);
+            for (const std::uint32_t* p = hub_params(h); *p != kNone; ++p) ++in_degree[*p];
         }
         return hub_node[h];
     };
@@ -655,7 +731,7 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, const ShareO
             const std::uint32_t h = calls[c].hub;
             if (laid_out[h]) return;
             laid_out[h] = 1;
-            for (std::uint32_t i = hub_params_at[h]; hub_params[i] != kNone; ++i) sources[fill_at[hub_params[i]]++] = hub_node[h];
+            for (const std::uint32_t* p = hub_params(h); *p != kNone; ++p) sources[fill_at[*p]++] = hub_node[h];
         };
         for (const Entry& e : entries) {
             if (!(e.to & kCallBit)) {
@@ -798,8 +874,16 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, const ShareO
 ProjectFlow::ProjectFlow() : impl_(std::make_unique<Impl>()) {}
 ProjectFlow::~ProjectFlow() = default;
 
-void ProjectFlow::add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings) {
-    impl_->add(std::move(facts), first, findings);
+void ProjectFlow::reserve(std::uintmax_t source_bytes) noexcept {
+    try {
+        impl_->reserve(source_bytes);
+    } catch (const std::bad_alloc&) {
+        // The lists grow as they must.
+    }
+}
+
+void ProjectFlow::add(const FileFlowFacts& facts, std::size_t first, std::span<const StringFinding> findings) {
+    impl_->add(facts, first, findings);
 }
 
 void ProjectFlow::apply(std::vector<StringFinding>& findings, const ShareOut& share) { impl_->apply(findings, share); }

@@ -67,7 +67,7 @@ FileScanResult scan_python_file(const fs::path& path, const fs::path& base, bool
     ScannedFile scanned = scan_file(path, relative_to_base(path, base, rules), wrapped_only);
     if (scanned.flow) {
         ProjectFlow flow;
-        flow.add(std::move(scanned.flow), 0, scanned.file.findings);
+        flow.add(*scanned.flow, 0, scanned.file.findings);
         flow.apply(scanned.file.findings);
     }
     return std::move(scanned.file);
@@ -160,8 +160,9 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
 class OrderedMerge {
 public:
     OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, ProjectScanResult& result,
-                 bool follow_values)
+                 bool follow_values, unsigned workers)
         : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result), follow_values_(follow_values) {
+        if (workers > 1) kept_facts_.reserve(outcomes.size());
         result_.files.reserve(outcomes_.size());
     }
 
@@ -170,6 +171,7 @@ public:
     // candidate per 300 bytes, lists of interface texts one per 100. Pages never written are
     // never resident; where even the room cannot be had, the list grows as it must.
     void reserve(std::uintmax_t source_bytes) noexcept {
+        if (follow_values_) flow_.reserve(source_bytes);
         try {
             result_.findings.reserve(static_cast<std::size_t>(
                 std::min<std::uintmax_t>(source_bytes / 128 + 64, std::uintmax_t{1} << 22)));
@@ -215,8 +217,8 @@ private:
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow && follow_values_)
-                        flow_.add(std::move(o.flow), result_.findings.size(), o.file.findings);
+                    if (o.flow && follow_values_) flow_.add(*o.flow, result_.findings.size(), o.file.findings);
+                    if (o.flow) done_with(std::move(o.flow));
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
                         f.id = next_id_++;
@@ -233,6 +235,15 @@ private:
         }
     }
 
+    // A file's flow facts, once merged, are freed at once on one worker; with several, they are
+    // kept until every worker has stopped: freed while the others allocate, they would make the
+    // allocator give back and take again their memory over and over.
+    void done_with(FileFlowFactsPtr facts) {
+        if (kept_facts_.capacity() == 0) return;
+        kept_facts_.push_back(std::move(facts));
+    }
+
+private:
     std::vector<Outcome>& outcomes_;
     const std::vector<std::string>& rels_;
     std::vector<std::atomic<bool>> ready_;  // outcome i is filled in (its worker is done with it)
@@ -243,6 +254,7 @@ private:
     std::exception_ptr failure_;
     bool follow_values_;
     ProjectFlow flow_;  // the merged files' value flow, in discovery order
+    std::vector<FileFlowFactsPtr> kept_facts_;  // merged facts kept to the end (room only with several workers)
 };
 
 }  // namespace
@@ -384,7 +396,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     // Workers take files in discovery order; a file's tree lives only while its worker holds
     // it, and a failure stops the taking of files after it (an earlier one may still fail).
     std::vector<Outcome> outcomes(paths.size());
-    OrderedMerge merge(outcomes, rels, result, follow_values);
+    OrderedMerge merge(outcomes, rels, result, follow_values, threads);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> stop_at{paths.size()};
     // The workers first measure the sources between them, for the merge's room.
