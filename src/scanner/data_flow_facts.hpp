@@ -99,6 +99,12 @@ struct FileFlowFacts {
     std::span<const std::size_t> name_hashes, data_text_hashes;
     std::string_view module;  // dotted module name
     bool package = false;     // an __init__ module
+    // The hash of each literal's finding text where its text may be used elsewhere (see
+    // hash_literal_texts), worked out by the file's worker; empty until then.
+    std::vector<std::size_t> text_hashes;
 };
+
+// Works out `facts.text_hashes` from the module's findings.
+void hash_literal_texts(FileFlowFacts& facts, std::span<const StringFinding> findings);
 
 }  // namespace lingwell::scanner

@@ -372,15 +372,15 @@ void ProjectFlow::Impl::add(const FileFlowFacts& ff, std::size_t first, std::spa
     method_head.resize(name_texts.size(), kNone);
     method_tail.resize(name_texts.size(), kNone);
     for (std::uint32_t i = 0; i < ff.functions.size(); ++i) add_function(ff, param_base, fn_base, i);
-    for (std::uint32_t n = 0; n < ff.names.size(); ++n) {
-        if (ff.function_head[n] != kNone) {
-            const PairKey key{f, ids[n]};
-            fn_heads.find_or_add(key, key.hash(), fn_base + ff.function_head[n]);
-        }
-        if (ff.constructor_head[n] != kNone) {
-            const PairKey key{f, ids[n]};
-            ctor_heads.find_or_add(key, key.hash(), fn_base + ff.constructor_head[n]);
-        }
+    // The heads of the module's chains of functions and constructors by name.
+    for (std::uint32_t i = 0; i < ff.functions.size(); ++i) {
+        const FunctionFacts& fn = ff.functions[i];
+        const std::uint32_t of = fn.class_name == kNone ? fn.name : fn.class_name;
+        HashedIds<PairKey>& heads = fn.class_name == kNone ? fn_heads : ctor_heads;
+        const std::span<const std::uint32_t> head = fn.class_name == kNone ? ff.function_head : ff.constructor_head;
+        if (head[of] != i) continue;
+        const PairKey key{f, ids[of]};
+        heads.find_or_add(key, key.hash(), fn_base + i);
     }
 
     file.imports_begin = static_cast<std::uint32_t>(imports.size());
@@ -474,7 +474,10 @@ void ProjectFlow::Impl::add(const FileFlowFacts& ff, std::size_t first, std::spa
             }
         }
         l.targets_end = static_cast<std::uint32_t>(literal_targets.size());
-        if (l.open && l.passed_on && lit.finding < findings.size()) l.text_hash = text_hash(findings[lit.finding].text);
+        if (l.open && l.passed_on)
+            l.text_hash = ff.text_hashes.size() == ff.literals.size() ? ff.text_hashes[&lit - ff.literals.data()]
+                          : lit.finding < findings.size()              ? text_hash(findings[lit.finding].text)
+                                                                       : 0;
         literals.push_back(l);
     }
     groups += file_groups;
@@ -869,6 +872,15 @@ void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, const ShareO
     };
     run_shared(share, files.size(), rate_file);
     for (std::size_t i = 0; i < label_texts.size() * 2; ++i) delete reasons[i].load(std::memory_order_relaxed);
+}
+
+void hash_literal_texts(FileFlowFacts& facts, std::span<const StringFinding> findings) {
+    facts.text_hashes.assign(facts.literals.size(), 0);
+    for (std::size_t i = 0; i < facts.literals.size(); ++i) {
+        const LiteralFacts& lit = facts.literals[i];
+        if (lit.open && lit.passed_on && lit.finding < findings.size())
+            facts.text_hashes[i] = text_hash(findings[lit.finding].text);
+    }
 }
 
 ProjectFlow::ProjectFlow() : impl_(std::make_unique<Impl>()) {}

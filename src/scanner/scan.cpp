@@ -14,6 +14,7 @@
 
 #include "app/i18n.hpp"
 #include "scanner/data_flow.hpp"
+#include "scanner/data_flow_facts.hpp"
 #include "scanner/gettext_calls.hpp"
 #include "scanner/scanner.hpp"
 #include "text/format.hpp"
@@ -53,7 +54,10 @@ ScannedFile scan_text(std::string text, std::string rel, bool wrapped_only) {
     }
     scanner.visit(module.root());
     ScannedFile out{FileScanResult{std::move(scanner.source_text), std::move(scanner.findings)}, nullptr};
-    if (flow) out.flow = flow->finish();
+    if (flow) {
+        out.flow = flow->finish();
+        hash_literal_texts(*out.flow, out.file.findings);
+    }
     return out;
 }
 

@@ -140,6 +140,20 @@ TEST(DataFlow, ThroughParametersOfProjectFunctions) {
                         "        self.save_setting('set port', line='set port %s' % port)\n"}},
          "set port %s",
          "used as data: content written by write"},
+        {"by keyword to methods of one name whose parameter stands elsewhere in each",
+         {{"store.py", store},
+          {"other.py", "class Other:\n    def save_setting(self, line, name=None):\n        return None\n"},
+          {"editor.py", "class Editor:\n    def apply(self, port):\n"
+                        "        self.save_setting(name='set port', line='set port %s' % port)\n"}},
+         "set port %s",
+         "used as data: content written by write"},
+        {"by position and by keyword to one method name in one module",
+         {{"store.py", store},
+          {"editor.py", "class Editor:\n    def apply(self, port):\n"
+                        "        self.save_setting('set port', 'Port line %s' % port)\n"
+                        "        self.save_setting('set port', line='set port %s' % port)\n"}},
+         "set port %s",
+         "used as data: content written by write"},
         {"a keyword naming no parameter of any method of the name goes nowhere",
          {{"store.py", store},
           {"editor.py", "class Editor:\n    def apply(self, port):\n"
