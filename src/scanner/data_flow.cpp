@@ -15,7 +15,6 @@
 #include <cstring>
 #include <span>
 #include <type_traits>
-#include <unordered_map>
 
 #include "app/i18n.hpp"
 #include "scanner/data_use.hpp"
@@ -124,6 +123,58 @@ private:
     std::size_t size_ = 0;
 };
 
+// The ids of texts kept elsewhere (in the lists the ids index): a slot holds only a text's
+// hash and id, so the table of a large module stays in the cache, and a probe reads a text
+// only where the hashes agree. `same(id)` tells whether the text of `id` is the one sought.
+class TextIds {
+public:
+    static std::uint32_t hash_of(std::string_view text) { return static_cast<std::uint32_t>(word_hash(text)); }
+    template <class Same>
+    std::uint32_t find(std::uint32_t hash, Same same) const {
+        if (slots_.empty()) return kNone;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.id == kNone) return kNone;
+            if (s.hash == hash && same(s.id)) return s.id;
+        }
+    }
+    // A text find() did not find.
+    void add(std::uint32_t hash, std::uint32_t id) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        place(Slot{hash, id});
+        ++size_;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t id = kNone;
+    };
+    void place(Slot slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].id != kNone) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.id != kNone) place(s);
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+// A symbol's key: its name's entry and its scope.
+struct PairHash {
+    std::size_t operator()(std::uint64_t k) const noexcept {
+        k = (k ^ (k >> 31)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(k ^ (k >> 29));
+    }
+};
+
 struct PointerHash {
     std::size_t operator()(const Node* p) const noexcept {
         const auto v = reinterpret_cast<std::uintptr_t>(p);
@@ -167,6 +218,12 @@ std::int32_t index_in(pyast::NodeList list, const Node* child) {
     return it == list.end() ? -1 : static_cast<std::int32_t>(it - list.begin());
 }
 
+// Attribute names whose call keeps the text of the string they are called on.
+bool keeps_value(std::string_view attr) {
+    static const WordSet methods{VALUE_KEEPING_STRING_METHODS, MORE_VALUE_KEEPING_METHODS};
+    return methods.contains(attr);
+}
+
 bool interface_call(std::string_view name) {
     static const WordSet interface_names{TRANSLATABLE_CALL_NAMES, TEXT_RENDER_CALL_NAMES};
     return interface_names.contains(name) &&
@@ -182,10 +239,13 @@ bool builds_value(const Node& call) {
     const Node* f = tree::node_at(call, tree::Call_func);
     if (!f) return false;
     if (f->kind == Kind::Name) return tree::name_id(*f) == "str";
-    if (f->kind != Kind::Attribute || !in_table(VALUE_BUILDING_CALL_NAMES, tree::attribute_attr(*f))) return false;
+    if (f->kind != Kind::Attribute) return false;
     const Node* receiver = tree::node_at(*f, tree::Attribute_value);
-    if (!receiver) return false;
-    if (receiver->kind == Kind::Name) return !in_table(DATA_MODULE_NAMES, tree::name_id(*receiver));
+    if (!receiver || !in_table(VALUE_BUILDING_CALL_NAMES, tree::attribute_attr(*f))) return false;
+    if (receiver->kind == Kind::Name) {
+        static const WordSet data_modules{DATA_MODULE_NAMES};
+        return !data_modules.contains(tree::name_id(*receiver));
+    }
     return tree::str_constant(*receiver) != nullptr || receiver->kind == Kind::JoinedStr;
 }
 
@@ -205,14 +265,12 @@ bool carries(const Node& parent, const Node& c) {
     case Kind::Attribute: {
         const Node* call = parent.parent;
         return call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == &parent &&
-               (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(parent)) ||
-                in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(parent)));
+               keeps_value(tree::attribute_attr(parent));
     }
     case Kind::Call:
         // A string method that keeps the value: its call stands for the string.
         if (tree::node_at(parent, tree::Call_func) == &c)
-            return c.kind == Kind::Attribute && (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(c)) ||
-                                                 in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(c)));
+            return c.kind == Kind::Attribute && keeps_value(tree::attribute_attr(c));
         return builds_value(parent);
     case Kind::keyword: return parent.parent && parent.parent->kind == Kind::Call && builds_value(*parent.parent);
     default: return false;
@@ -223,6 +281,7 @@ bool carries(const Node& parent, const Node& c) {
 // that display (and of the display within it) holds the value, -1 where it is none.
 struct Landing {
     const Node* carrier;
+    const Node* site = nullptr;  // where the value comes from; nullptr once the indexes are known
     std::int32_t index[2] = {-1, -1};
 };
 
@@ -230,15 +289,22 @@ constexpr int kClimbLimit = 64;
 
 // The ancestor facts' carrier already covers the expressions the place rule follows; from
 // there a few more steps are taken (formatting calls, f-string fields, subscripts).
+// Only the carrier is found here: the element indexes matter only where the value is bound to
+// targets, so indexed() works them out there.
 Landing landing_of(const Node& site, const Node* known_carrier) {
     const Node* c = known_carrier ? known_carrier : &site;
     for (int steps = 0; steps < kClimbLimit && c->parent && carries(*c->parent, *c); ++steps) c = c->parent;
-    Landing out{c};
-    if (c == &site) return out;
+    return Landing{c, &site};
+}
+
+Landing indexed(const Landing& l) {
+    Landing out{l.carrier, nullptr, {l.index[0], l.index[1]}};
+    const Node* c = l.carrier;
+    if (!l.site || c == l.site) return out;
     // The two nodes below the carrier on the way to the site.
     const Node* below = nullptr;
     const Node* below2 = nullptr;
-    const Node* n = &site;
+    const Node* n = l.site;
     for (int steps = 0; n && n != c && steps < kClimbLimit; ++steps) {
         below2 = below;
         below = n;
@@ -306,17 +372,23 @@ struct FlowCollector::Impl {
     const std::set<std::string, std::less<>>& translation_names;
     std::unique_ptr<Gathered> facts = std::make_unique<Gathered>();
 
-    FlatIds<std::string_view, ViewHash> name_ids;  // keys in the tree
-    std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> label_ids;
+    // Every name the facts or the symbols hold has one entry, so a name met in the tree is
+    // hashed once whatever is asked of it.
+    struct NameEntry {
+        std::string_view text;     // in the tree
+        std::uint32_t id = kNone;  // in facts->names, given at the first name_id()
+    };
+    TextIds name_entry_ids;
+    std::vector<NameEntry> name_entries;
+    TextIds label_ids;  // into facts->labels
 
     // Scopes: 0 the module, then one per function, in the order met.
     struct Scope {
         std::uint32_t parent;
         std::vector<std::string_view> globals;
         std::vector<std::string_view> nonlocals;
-        std::uint32_t last_symbol = kNone;  // a function's few, chained through symbol_before
     };
-    std::vector<Scope> scopes{Scope{0, {}, {}, kNone}};
+    std::vector<Scope> scopes{Scope{0, {}, {}}};
     FlatIds<const Node*, PointerHash> function_scopes;
     const Node* last_function = nullptr;
     std::uint32_t last_scope = 0;
@@ -324,36 +396,60 @@ struct FlowCollector::Impl {
     // Symbols: a name of one scope that may hold a literal's value (a parameter, an imported
     // name, a name something flows into). Names that never do are not tracked at all, so a
     // read of a name costs one look-up, and only where its value lands somewhere.
-    // The module's symbols by name; a function's few are searched along its own chain, which
-    // runs through one list for all functions rather than one list each.
-    FlatIds<std::string_view, ViewHash> module_symbols;
+    // Symbols by name entry and scope.
+    FlatIds<std::uint64_t, PairHash> symbol_ids;
     std::vector<std::string_view> symbol_names;
     std::vector<std::uint8_t> symbol_scope_module;  // bound at module level by assignment
-    std::vector<std::uint32_t> symbol_before;       // the symbol of the same function made before
+    // A bit for the length and first and last letters of every symbol's name: most names
+    // read are of no symbol, and most of those are told so without hashing the name.
+    std::array<std::uint64_t, 64> symbol_filter{};
+
+    static std::uint64_t symbol_key(std::uint32_t entry, std::uint32_t scope) {
+        return std::uint64_t{entry} << 32 | scope;
+    }
+    static std::uint32_t filter_bit(std::string_view name) {
+        if (name.empty()) return 0;
+        const std::uint32_t key = static_cast<std::uint32_t>(name.size()) << 16 |
+                                  std::uint32_t{static_cast<unsigned char>(name.front())} << 8 |
+                                  static_cast<unsigned char>(name.back());
+        return (key * 0x9E3779B1u) >> 20;
+    }
+    bool may_be_symbol(std::string_view name) const {
+        const std::uint32_t bit = filter_bit(name);
+        return (symbol_filter[bit >> 6] >> (bit & 63)) & 1;
+    }
+
+    std::uint32_t find_entry(std::string_view name) const {
+        return name_entry_ids.find(TextIds::hash_of(name),
+                                   [&](std::uint32_t e) { return name_entries[e].text == name; });
+    }
+    std::uint32_t entry_of(std::string_view name) {
+        const std::uint32_t hash = TextIds::hash_of(name);
+        const std::uint32_t found =
+            name_entry_ids.find(hash, [&](std::uint32_t e) { return name_entries[e].text == name; });
+        if (found != kNone) return found;
+        const auto e = static_cast<std::uint32_t>(name_entries.size());
+        name_entries.push_back(NameEntry{name, kNone});
+        name_entry_ids.add(hash, e);
+        return e;
+    }
 
     std::uint32_t find_symbol(std::uint32_t scope, std::string_view name) const {
-        if (scope == 0) {
-            return module_symbols.find(name);
-        }
-        for (std::uint32_t id = scopes[scope].last_symbol; id != kNone; id = symbol_before[id])
-            if (symbol_names[id] == name) return id;
-        return kNone;
+        if (!may_be_symbol(name)) return kNone;
+        const std::uint32_t e = find_entry(name);
+        return e == kNone ? kNone : symbol_ids.find(symbol_key(e, scope));
     }
 
     std::uint32_t store_symbol(std::uint32_t scope, std::string_view name, bool assigned) {
         if (scope != 0 && declared(scopes[scope].globals, name)) scope = 0;
-        std::uint32_t id = find_symbol(scope, name);
-        if (id == kNone) {
-            id = static_cast<std::uint32_t>(symbol_names.size());
+        const std::uint32_t e = entry_of(name);
+        const std::uint32_t bit = filter_bit(name);
+        symbol_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        const auto fresh = static_cast<std::uint32_t>(symbol_names.size());
+        const std::uint32_t id = symbol_ids.find_or_add(symbol_key(e, scope), fresh);
+        if (id == fresh) {
             symbol_names.push_back(name);
             symbol_scope_module.push_back(0);
-            if (scope == 0) {
-                module_symbols.find_or_add(name, id);
-                symbol_before.push_back(kNone);
-            } else {
-                symbol_before.push_back(scopes[scope].last_symbol);
-                scopes[scope].last_symbol = id;
-            }
         }
         if (scope == 0 && assigned) symbol_scope_module[id] = 1;
         return id;
@@ -362,9 +458,12 @@ struct FlowCollector::Impl {
     // The symbol a read of `name` in `scope` sees: the nearest enclosing scope's, as Python
     // resolves a name in a function.
     std::uint32_t read_symbol(std::uint32_t scope, std::string_view name) const {
+        if (!may_be_symbol(name)) return kNone;
+        const std::uint32_t e = find_entry(name);
+        if (e == kNone) return kNone;
         for (std::uint32_t s = scope;;) {
             if (s != 0 && declared(scopes[s].globals, name)) s = 0;
-            if (const std::uint32_t id = find_symbol(s, name); id != kNone) return id;
+            if (const std::uint32_t id = symbol_ids.find(symbol_key(e, s)); id != kNone) return id;
             if (s == 0) return kNone;
             s = scopes[s].parent;
         }
@@ -375,17 +474,19 @@ struct FlowCollector::Impl {
     std::vector<const Node*> literal_nodes;
     FlatIds<const Node*, PointerHash> groups;  // display -> group
     std::vector<const Node*> group_nodes;
-    FlatIds<std::string_view, ViewHash> data_texts_seen;
+    TextIds data_text_ids;  // into facts->data_texts
 
     std::vector<Ref> targets;  // scratch: where the current site's value goes
 
     explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {}
 
     std::uint32_t name_id(std::string_view name) {
-        const auto fresh = static_cast<std::uint32_t>(facts->names.size());
-        const std::uint32_t id = name_ids.find_or_add(name, fresh);
-        if (id == fresh) facts->names.push_back(name);
-        return id;
+        NameEntry& e = name_entries[entry_of(name)];
+        if (e.id == kNone) {
+            e.id = static_cast<std::uint32_t>(facts->names.size());
+            facts->names.push_back(name);
+        }
+        return e.id;
     }
 
     // The uses of a value where it stands that need no look at a call: translated once.
@@ -398,11 +499,12 @@ struct FlowCollector::Impl {
     }
 
     std::uint32_t label_id(const std::string& label) {
-        auto it = label_ids.find(label);
-        if (it != label_ids.end()) return it->second;
+        const std::uint32_t hash = TextIds::hash_of(label);
+        const std::uint32_t known = label_ids.find(hash, [&](std::uint32_t id) { return facts->labels[id] == label; });
+        if (known != kNone) return known;
         const auto id = static_cast<std::uint32_t>(facts->labels.size());
         facts->labels.push_back(label);
-        label_ids.emplace(label, id);
+        label_ids.add(hash, id);
         return id;
     }
 
@@ -419,7 +521,7 @@ struct FlowCollector::Impl {
     void add_function(const Node& def, const AncestorFacts& f) {
         const bool async = def.kind == Kind::AsyncFunctionDef;
         const auto scope = static_cast<std::uint32_t>(scopes.size());
-        scopes.push_back(Scope{scope_of(f.function), {}, {}, kNone});
+        scopes.push_back(Scope{scope_of(f.function), {}, {}});
         function_scopes.find_or_add(&def, scope);
         FunctionFacts fn{};
         fn.name = name_id(tree::ident_at(def, async ? tree::AsyncFunctionDef_name : tree::FunctionDef_name));
@@ -587,14 +689,15 @@ struct FlowCollector::Impl {
         case Kind::Assign: {
             if (tree::node_at(*p, tree::Assign_value) != &c) return false;
             const bool class_body = p->parent && p->parent->kind == Kind::ClassDef;
+            const Landing at = indexed(l);
             for (const Node* t : tree::list_at(*p, tree::Assign_targets))
-                if (t) bind(*t, &c, 0, l, scope, class_body);
+                if (t) bind(*t, &c, 0, at, scope, class_body);
             return false;
         }
         case Kind::AnnAssign:
             if (tree::node_at(*p, AnnAssign_value) == &c)
                 if (const Node* t = tree::node_at(*p, tree::AnnAssign_target))
-                    bind(*t, &c, 0, l, scope, p->parent && p->parent->kind == Kind::ClassDef);
+                    bind(*t, &c, 0, indexed(l), scope, p->parent && p->parent->kind == Kind::ClassDef);
             return false;
         case Kind::AugAssign:
             if (tree::node_at(*p, AugAssign_value) == &c)
@@ -619,9 +722,10 @@ struct FlowCollector::Impl {
             if (is_display(c) || c.kind == Kind::Set) {
                 // One element of the display stands for the target.
                 const pyast::NodeList es = elements(c);
-                if (l.index[0] < 0 || static_cast<std::size_t>(l.index[0]) >= es.size()) return false;
-                Landing inner{&c, {l.index[1], -1}};
-                bind(*t, es[static_cast<std::size_t>(l.index[0])], 0, inner, scope, false);
+                const Landing at = indexed(l);
+                if (at.index[0] < 0 || static_cast<std::size_t>(at.index[0]) >= es.size()) return false;
+                Landing inner{&c, nullptr, {at.index[1], -1}};
+                bind(*t, es[static_cast<std::size_t>(at.index[0])], 0, inner, scope, false);
             } else if (t->kind == Kind::Name) {
                 bind(*t, nullptr, 2, l, scope, false);
             }
@@ -703,12 +807,13 @@ struct FlowCollector::Impl {
         targets.clear();
     }
 
+    // Most names read are of no symbol: that is asked before any climb.
     void name_site(const Node& n, const AncestorFacts& f) {
+        const std::uint32_t symbol = read_symbol(scope_of(f.function), tree::name_id(n));
+        if (symbol == kNone) return;
         const Landing l = landing_of(n, f.carrier);
         const Node* p = l.carrier->parent;
         if (!p || !may_land(*p, *l.carrier)) return;
-        const std::uint32_t symbol = read_symbol(scope_of(f.function), tree::name_id(n));
-        if (symbol == kNone) return;
         targets.clear();
         land(l, f, {}, true);
         emit(Ref{RefKind::Symbol, symbol});
@@ -751,8 +856,10 @@ struct FlowCollector::Impl {
         else if (p->kind == Kind::Index && p->parent && p->parent->kind == Kind::Subscript) use = 1;
         else if (p->kind == Kind::Dict && is_key_of(*p, *c)) use = 2;
         if (use < 0 || text.empty()) return;
-        const auto fresh = static_cast<std::uint32_t>(facts->data_texts.size());
-        if (data_texts_seen.find_or_add(text, fresh) != fresh) return;
+        const std::uint32_t hash = TextIds::hash_of(text);
+        if (data_text_ids.find(hash, [&](std::uint32_t id) { return facts->data_texts[id].text == text; }) != kNone)
+            return;
+        data_text_ids.add(hash, static_cast<std::uint32_t>(facts->data_texts.size()));
         facts->data_texts.push_back(DataText{text, place_label(use)});
     }
 
@@ -806,8 +913,7 @@ struct FlowCollector::Impl {
         if (p->kind != Kind::Attribute) return true;
         const Node* call = p->parent;
         return call && call->kind == Kind::Call && tree::node_at(*call, tree::Call_func) == p &&
-               (in_table(VALUE_KEEPING_STRING_METHODS, tree::attribute_attr(*p)) ||
-                in_table(MORE_VALUE_KEEPING_METHODS, tree::attribute_attr(*p)));
+               keeps_value(tree::attribute_attr(*p));
     }
 
     void see(const Node& n, const AncestorFacts& f) {

@@ -192,6 +192,42 @@ TEST(DataFlow, ThroughParametersOfProjectFunctions) {
     for (const Case& c : cases) check(c);
 }
 
+// A name is the symbol of the scope Python would read it from: the same name in another
+// function, or a function's own name beside a module's, is another symbol.
+TEST(DataFlow, ThroughTheScopesNamesAreReadFrom) {
+    const Case cases[] = {
+        {"a local of the same name in another function is another name",
+         {{"m.py", "import os\ndef clean(p):\n    entry = p\n    os.remove(entry)\n"
+                   "def show():\n    entry = 'Recent documents shown'\n    print(entry)\n"}},
+         "Recent documents shown",
+         ""},
+        {"a function's local shadows the module's name",
+         {{"m.py", "import os\nname = 'Main window title'\ndef f(p):\n    name = p\n    os.remove(name)\n"
+                   "def g():\n    print(name)\n"}},
+         "Main window title",
+         ""},
+        {"a module name read in a function",
+         {{"m.py", "import os\nname = 'backup folder name'\ndef f():\n    os.remove(name)\n"}},
+         "backup folder name",
+         "used as data: command, path or environment argument of os.remove"},
+        {"a global assigned in one function, read in another",
+         {{"m.py", "import os\nTARGET = None\ndef setup():\n    global TARGET\n    TARGET = 'default output folder'\n"
+                   "def run():\n    os.makedirs(TARGET)\n"}},
+         "default output folder",
+         "used as data: command, path or environment argument of os.makedirs"},
+        {"an enclosing function's local read in a nested function",
+         {{"m.py", "import os\ndef outer():\n    name = 'cache folder name'\n"
+                   "    def inner():\n        return os.path.join('/tmp', name)\n    return inner\n"}},
+         "cache folder name",
+         "used as data: command, path or environment argument of os.path.join"},
+        {"a parameter of the same name as a module name",
+         {{"m.py", "import os\nmode = 'Quiet start'\ndef run(mode):\n    os.remove(mode)\ndef f():\n    print(mode)\n"}},
+         "Quiet start",
+         ""},
+    };
+    for (const Case& c : cases) check(c);
+}
+
 TEST(DataFlow, ThroughAttributesTextsAndDisplays) {
     const Case cases[] = {
         {"a class attribute compared in another module",
