@@ -457,6 +457,60 @@ private:
     std::size_t used_ = 0;
 };
 
+// Keeps of a module's literals only those that can take a rating or give one: the open ones,
+// and those whose use where they stand passes to an open one of their display. Only an open
+// literal's own edges are followed, and an edge into a use without a label (a call of a
+// builtin) leads nowhere; the call sites no kept edge names go too. What is left keeps its order.
+void keep_what_rates(Gathered& g) {
+    std::vector<std::uint8_t> open_group;
+    for (const LiteralFacts& lit : g.literals)
+        if (lit.open && lit.group != kNone) {
+            if (open_group.size() <= lit.group) open_group.resize(lit.group + 1, 0);
+            open_group[lit.group] = 1;
+        }
+    std::vector<std::uint32_t> owner(g.edges.size(), kNone);
+    std::vector<std::uint32_t> kept_as(g.literals.size(), kNone);
+    std::vector<LiteralFacts> literals;
+    for (std::uint32_t i = 0; i < g.literals.size(); ++i) {
+        LiteralFacts lit = g.literals[i];
+        const bool seeds = lit.seed_label != kNone && lit.group != kNone && lit.group < open_group.size() &&
+                           open_group[lit.group];
+        if (!lit.open && !seeds) continue;
+        if (lit.open)
+            for (std::uint32_t e = lit.edges_begin; e < lit.edges_end; ++e) owner[e] = i;
+        lit.edges_begin = lit.edges_end = 0;
+        kept_as[i] = static_cast<std::uint32_t>(literals.size());
+        literals.push_back(lit);
+    }
+    std::vector<std::uint32_t> call_at(g.calls.size(), kNone);
+    std::vector<CallSite> calls;
+    std::vector<Edge> edges;
+    edges.reserve(g.edges.size());
+    for (std::uint32_t i = 0; i < g.edges.size(); ++i) {
+        Edge e = g.edges[i];
+        if (e.to.kind == RefKind::Data && e.to.index == kNone) continue;
+        if (e.from.kind == RefKind::Literal) {
+            if (owner[i] == kNone) continue;
+            LiteralFacts& lit = literals[kept_as[owner[i]]];
+            if (lit.edges_begin == lit.edges_end) lit.edges_begin = static_cast<std::uint32_t>(edges.size());
+            lit.edges_end = static_cast<std::uint32_t>(edges.size() + 1);
+            e.from.index = kept_as[owner[i]];
+        }
+        if (e.to.kind == RefKind::Call) {
+            std::uint32_t& at = call_at[e.to.index];
+            if (at == kNone) {
+                at = static_cast<std::uint32_t>(calls.size());
+                calls.push_back(g.calls[e.to.index]);
+            }
+            e.to.index = at;
+        }
+        edges.push_back(e);
+    }
+    g.literals = std::move(literals);
+    g.edges = std::move(edges);
+    g.calls = std::move(calls);
+}
+
 }  // namespace
 
 struct FlowCollector::Impl {
@@ -1113,6 +1167,7 @@ struct FlowCollector::Impl {
             if (v && std::find(texts.begin(), texts.end(), lower_text(v->text())) != texts.end())
                 lit.beside_own_label = true;
         }
+        keep_what_rates(*facts);
         facts->function_head.assign(facts->names.size(), kNone);
         facts->constructor_head.assign(facts->names.size(), kNone);
         facts->function_next.assign(facts->functions.size(), kNone);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,8 +58,9 @@ private:
 };
 
 // The project's value flow: each module's facts join it in discovery order, as the scan merges
-// the module (on whichever worker merges, while later modules are still being scanned), so the
-// index of modules, functions and names grows then; apply() resolves the rest once all are in.
+// the module (on whichever worker merges, while later modules are still being scanned), and are
+// taken apart then into the project's lists, so the module's facts go at once; apply() resolves
+// what needs every module once all are in. What it holds goes with the flow itself.
 class ProjectFlow {
 public:
     ProjectFlow();
@@ -66,14 +68,20 @@ public:
     ProjectFlow(const ProjectFlow&) = delete;
     ProjectFlow& operator=(const ProjectFlow&) = delete;
 
-    // The next module in discovery order, whose findings begin at `first` in the project's.
-    void add(FileFlowFactsPtr facts, std::size_t first);
+    // Runs `task(i)` for each i below `count` on whatever threads the caller has to spare, and
+    // returns once every task is done.
+    using ShareOut = std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
+
+    // The next module in discovery order, whose findings (`findings`, as the module's scan made
+    // them) begin at `first` in the project's.
+    void add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings);
 
     // Rates "Low", used as data, each open finding whose value reaches a data use through names,
     // parameters of project functions, attributes, its text's use elsewhere or its display, and
     // no widget or dialog. The same facts added in the same order give the same result whatever
-    // the order the files were scanned in and however many `threads` rate the files at the end.
-    void apply(std::vector<StringFinding>& findings, unsigned threads = 1);
+    // the order the files were scanned in and however `share` shares out the work at the end
+    // (without it, all is done on the calling thread).
+    void apply(std::vector<StringFinding>& findings, const ShareOut& share = {});
 
 private:
     struct Impl;

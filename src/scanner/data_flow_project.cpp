@@ -1,19 +1,17 @@
 // The value flow over a whole project. Each module's facts join in discovery order while the
-// scan merges them: their names get project-wide ids (hashed by the module's own worker), and
-// modules, classes' methods and the texts used as data are indexed then, so the work left for
-// the end is integer look-ups. The edges of all modules then form one graph whose nodes are
-// symbols, attribute names and method hubs; what reaches a data use, and what reaches the
-// interface, is found by two walks against the edges, so the work stays linear in the number of
-// edges and the result depends only on the discovery order of files.
+// scan merges them, and are taken apart at once into the project's own compact lists: names get
+// project-wide ids (hashed by the module's own worker) and are kept once, every edge between
+// symbols and attribute names is numbered then, and modules, functions, classes' methods and
+// the texts used as data are indexed, so the module's facts can go. What is left for the end
+// needs the whole project: the calls (their callee may lie in a later module) and the method
+// hubs. The edges then form one graph whose nodes are symbols, attribute names and method hubs;
+// what reaches a data use, and what reaches the interface, is found by two walks against the
+// edges, so the work stays linear in the number of edges and the result depends only on the
+// discovery order of files.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <unordered_map>
 
 #include "app/i18n.hpp"
 #include "scanner/data_flow.hpp"
@@ -39,6 +37,13 @@ std::string fill_use(const std::string& translated, std::string_view english, st
 template <class Key>
 class HashedIds {
 public:
+    HashedIds() = default;
+    // Room for `expected` keys before the first growth.
+    explicit HashedIds(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2) size *= 2;
+        slots_.assign(size, Slot{});
+    }
     // The id of `key`, or `fresh` after storing it with that id when it is new.
     std::uint32_t find_or_add(const Key& key, std::size_t hash, std::uint32_t fresh) {
         if ((size_ + 1) * 2 > slots_.size()) grow();
@@ -50,6 +55,15 @@ public:
     }
     std::uint32_t find(const Key& key, std::size_t hash) const {
         return slots_.empty() ? kNone : slots_[probe(key, hash)].id;
+    }
+    // The id of the key of `hash` that `same(key)` accepts: the key is looked at only where the
+    // hashes agree.
+    template <class Same>
+    std::uint32_t find_if(std::size_t hash, Same&& same) const {
+        if (slots_.empty()) return kNone;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+            if (slots_[i].id == kNone || (slots_[i].hash == hash && same(slots_[i].key))) return slots_[i].id;
     }
 
 private:
@@ -76,28 +90,6 @@ private:
 std::size_t id_hash(std::uint64_t v) noexcept {
     v *= 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(v ^ (v >> 31));
-}
-
-// Runs `f(i)` for each i below `count`, shared out among up to `threads` threads (one for each
-// 64 at most: fewer are not worth a thread).
-template <class F>
-void for_each_shared(std::size_t count, unsigned threads, F&& f) {
-    const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), (count + 63) / 64);
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < count; ++i) f(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&]() {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) f(i);
-    };
-    std::vector<std::jthread> pool;
-    try {
-        for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those there are share the work.
-    }
-    work();
 }
 
 // Texts may be long: the library's hash reads them a word at a time.
@@ -128,10 +120,10 @@ private:
     std::size_t left_ = 0;
 };
 
+// A function a call may name, and the parameters the call does not pass (self, cls).
 struct FnRef {
-    std::uint32_t file;
     std::uint32_t fn;
-    std::uint32_t offset;  // parameters the call does not pass (self, cls)
+    std::uint32_t offset;
 };
 
 // One argument place of every project method of one name: name and keyword by project id
@@ -146,34 +138,59 @@ struct HubKey {
     }
 };
 
+// A pair of project ids: (file, name), (method name, parameter name).
+struct PairKey {
+    std::uint32_t first, second;
+    bool operator==(const PairKey&) const = default;
+    std::size_t hash() const noexcept { return id_hash(std::uint64_t{first} << 32 | second); }
+};
+
+// Where a value goes, before the calls are resolved: a node, or (with this bit) a call.
+constexpr std::uint32_t kCallBit = 0x80000000u;
+constexpr std::uint32_t kHubResult = 0xFFFFFFFFu;  // a call that goes to its method hub
+
+void run_shared(const ProjectFlow::ShareOut& share, std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (share && count > 1) {
+        share(count, task);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) task(i);
+}
+
 }  // namespace
 
 struct ProjectFlow::Impl {
     struct File {
-        FileFlowFactsPtr facts;
-        std::size_t first;            // where its findings begin in the project's
-        std::uint32_t base;           // its first symbol's node
-        std::vector<std::uint32_t> ids;  // its name ids -> project name ids
-        // Resolved on demand by the one thread that resolves the file's edges: name id -> entry
-        // of `callees` for its plain call, and -> the file of the project module it imports.
-        std::vector<std::uint32_t> plain;
-        std::vector<std::uint32_t> module_of_name;
-        std::vector<std::vector<FnRef>> callees;
-        // Project name id -> its own name id, made once by whichever thread first asks.
-        HashedIds<std::uint32_t> own_ids;
-        std::vector<const std::string_view*> label_of;  // its label ids -> the project's copies
+        std::size_t first;         // where its findings begin in the project's
+        std::string_view module;   // dotted module name (kept)
+        bool package;              // an __init__ module
+        std::uint32_t imports_begin, imports_end;
+        std::uint32_t calls_begin, calls_end;
+        std::uint32_t literals_begin, literals_end;
     };
     std::vector<File> files;
-    std::uint32_t symbols = 0;
+    std::uint32_t nodes = 0;  // symbols and attribute names so far; the hubs come at the end
+    TextStore kept;
 
-    // Project name ids (keys into the files' name texts).
+    // Project name ids; the keys are the project's one copy of each name.
     HashedIds<std::string_view> name_ids;
-    std::uint32_t name_count = 0;
+    std::vector<std::string_view> name_texts;
+    std::vector<std::uint32_t> attr_node;  // by name id, kNone until an edge names the attribute
+
+    // Every function's parameters: the symbol node (kNone for the instance or class of a
+    // method) and the name id.
+    std::vector<std::uint32_t> param_node, param_name;
+    struct Fn {
+        std::uint32_t first_param, params, positional;
+        std::uint32_t next;  // the next function of its name in its module (see fn_heads)
+    };
+    std::vector<Fn> functions;
+    // The first module-level function, and the first class's __init__, of each (file, name).
+    HashedIds<PairKey> fn_heads, ctor_heads;
     // The project's methods of each name id, in discovery order, with what a positional
     // argument place needs of them at hand.
     struct Method {
-        std::uint32_t file;
-        std::uint32_t first_param;  // its first parameter the call passes, in the file's lists
+        std::uint32_t first_param;  // its first parameter the call passes
         std::uint32_t params;       // how many parameters the call passes
         std::uint32_t positional;   // how many of them positionally
         std::uint32_t next;         // the next method of its name
@@ -184,515 +201,607 @@ struct ProjectFlow::Impl {
     // list in discovery order: where a keyword argument of a method call goes. Made for a
     // method name when a keyword argument of a call of that name first needs it.
     struct KeywordParam {
-        std::uint32_t node;  // the parameter's symbol node
+        std::uint32_t node;
         std::uint32_t next;
-    };
-    struct PairKey {
-        std::uint32_t method, param;
-        bool operator==(const PairKey&) const = default;
-        std::size_t hash() const noexcept { return id_hash(std::uint64_t{method} << 32 | param); }
     };
     HashedIds<PairKey> keyword_lists;
     std::vector<std::uint32_t> keyword_head, keyword_tail;
     std::vector<KeywordParam> keyword_params;
     std::vector<std::uint8_t> keywords_indexed;  // by method name id
+
+    struct Import {
+        std::uint32_t local, module, name;  // project ids; module and name kNone where absent
+        std::int32_t level;
+    };
+    std::vector<Import> imports;
+    struct Call {
+        std::uint32_t file;
+        std::uint32_t name, receiver, keyword;  // project ids
+        std::int32_t position;
+        std::uint32_t hub;  // its method hub, for a call `x.m(...)`
+        bool method;
+    };
+    std::vector<Call> calls;
+    std::vector<HubKey> hub_keys;
+    HashedIds<HubKey> hub_ids;
+
     // The first file of each module name, and of each trailing part of a module name.
     HashedIds<std::string_view> modules, suffixes;
-    // The texts used as data (a key, an index, a compared value), each with the first such
-    // use in discovery order.
+    // The texts used as data (a key, an index, a compared value), each with the label of the
+    // first such use in discovery order.
     HashedIds<std::string_view> text_ids;
-    std::vector<const std::string_view*> text_uses;
-    // The data uses of every file, each text once (files' labels point here, so a file's facts
-    // can go once it is rated, while other files' ratings still show its uses).
+    std::vector<std::uint32_t> text_uses;
+    // The data uses of every file, each text once.
     HashedIds<std::string_view> label_ids;
-    std::deque<std::string_view> label_texts;
-    TextStore kept;
+    std::vector<std::string_view> label_texts;
 
-    static constexpr std::uint32_t kUnresolved = 0xFFFFFFFEu;
-    std::unique_ptr<std::once_flag[]> own_ids_made;  // one for each file, while the flow is applied
+    // The edges between nodes against their direction, in discovery order: (to, from), `to`
+    // with kCallBit for the call it names; and the nodes that reach a data use or a widget.
+    struct Entry {
+        std::uint32_t to, from;
+    };
+    std::vector<Entry> entries;
+    std::vector<Entry> data_seeds;  // (node, label)
+    std::vector<std::uint32_t> iface_seeds;
+    // The literals that can be rated or give a rating, with what they reach where they stand.
+    struct Lit {
+        std::uint32_t finding;     // in the project's findings
+        std::uint32_t group;       // the project's display it is an element of, or kNone
+        std::uint32_t seed_label;  // the use where it stands, when the rule found one there
+        std::uint32_t use;         // the first data use it reaches
+        std::uint32_t targets_begin, targets_end;  // into literal_targets
+        std::size_t text_hash;     // of its text, for an open literal passed on
+        bool open, passed_on, beside_own_label, iface, rated;
+    };
+    std::vector<Lit> literals;
+    std::vector<std::uint32_t> literal_targets;  // nodes, or calls with kCallBit
+    std::vector<std::uint32_t> literal_calls;    // the calls among them, in order
+    // How many edges go into each node so far, counted as they come; and the calls the edges
+    // between nodes go into, in order.
+    std::vector<std::uint32_t> in_degree;
+    std::vector<std::uint32_t> graph_calls;
+    std::uint32_t groups = 0;
 
-    void add(FileFlowFactsPtr facts, std::size_t first) {
-        const auto f = static_cast<std::uint32_t>(files.size());
-        File& file = files.emplace_back(File{std::move(facts), first, symbols, {}, {}, {}, {}, {}, {}});
-        const FileFlowFacts& ff = *file.facts;
-        symbols += ff.symbols;
-        file.ids.resize(ff.names.size());
-        for (std::size_t i = 0; i < ff.names.size(); ++i) file.ids[i] = name_id(ff.names[i], ff.name_hashes[i]);
-        modules.find_or_add(ff.module, short_hash(ff.module), f);
-        for (std::size_t dot = ff.module.find('.'); dot != std::string::npos; dot = ff.module.find('.', dot + 1)) {
-            const std::string_view suffix = std::string_view(ff.module).substr(dot + 1);
-            suffixes.find_or_add(suffix, short_hash(suffix), f);
-        }
-        method_head.resize(name_count, kNone);
-        method_tail.resize(name_count, kNone);
-        for (const FunctionFacts& fn : ff.functions)
-            if (fn.class_name != kNone) add_method(file, f, fn);
-        file.label_of.resize(ff.labels.size());
-        for (std::size_t i = 0; i < ff.labels.size(); ++i) {
-            const std::size_t hash = short_hash(ff.labels[i]);
-            std::uint32_t id = label_ids.find(ff.labels[i], hash);
-            if (id == kNone) {
-                id = static_cast<std::uint32_t>(label_texts.size());
-                label_texts.push_back(kept.keep(ff.labels[i]));
-                label_ids.find_or_add(label_texts.back(), hash, id);
-            }
-            file.label_of[i] = &label_texts[id];
-        }
-        for (const DataText& t : ff.data_texts) {
-            const std::size_t hash = text_hash(t.text);
-            if (text_ids.find(t.text, hash) != kNone) continue;
-            text_ids.find_or_add(kept.keep(t.text), hash, static_cast<std::uint32_t>(text_uses.size()));
-            text_uses.push_back(file.label_of[t.label]);
-        }
-    }
+    // Scratch of add(): the file's name and label ids.
+    std::vector<std::uint32_t> ids, label_of;
 
     std::uint32_t name_id(std::string_view name, std::size_t hash) {
-        const std::uint32_t id = name_ids.find_or_add(name, hash, name_count);
-        if (id == name_count) ++name_count;
-        return id;
+        const auto fresh = static_cast<std::uint32_t>(name_texts.size());
+        const std::uint32_t id = name_ids.find(name, hash);
+        if (id != kNone) return id;
+        const std::string_view copy = kept.keep(name);
+        name_ids.find_or_add(copy, hash, fresh);
+        name_texts.push_back(copy);
+        return fresh;
     }
 
-    void add_method(const File& file, std::uint32_t f, const FunctionFacts& fn) {
-        const std::uint32_t name = file.ids[fn.name];
-        const std::uint32_t offset = fn.skip_first ? 1u : 0u;
-        const auto at = static_cast<std::uint32_t>(methods.size());
-        methods.push_back(Method{f, fn.first_param + offset, fn.params > offset ? fn.params - offset : 0,
-                                 fn.positional > offset ? fn.positional - offset : 0, kNone});
-        if (method_head[name] == kNone) method_head[name] = at;
-        else methods[method_tail[name]].next = at;
-        method_tail[name] = at;
+    std::uint32_t attr(std::uint32_t name) {
+        if (attr_node.size() <= name) attr_node.resize(std::max<std::size_t>(name + 1, attr_node.size() * 2), kNone);
+        if (attr_node[name] == kNone) attr_node[name] = nodes++;
+        return attr_node[name];
     }
 
-    // Indexes the parameters of every method named `name` by their names. A keyword goes to
-    // the first parameter of its name after the instance or class; a parameter named as no
-    // name of the project is never passed by keyword.
-    void index_keywords(std::uint32_t name) {
-        keywords_indexed[name] = 1;
-        for (std::uint32_t m = method_head[name]; m != kNone; m = methods[m].next) {
-            const Method& method = methods[m];
-            const File& file = files[method.file];
-            const FileFlowFacts& ff = *file.facts;
-            for (std::uint32_t p = method.first_param; p < method.first_param + method.params; ++p) {
-                bool seen = false;
-                for (std::uint32_t q = method.first_param; q < p && !seen; ++q) seen = ff.param_names[q] == ff.param_names[p];
-                if (seen || ff.param_symbols[p] == kNone) continue;
-                const std::uint32_t param = name_ids.find(ff.param_names[p], ff.param_hashes[p]);
-                if (param == kNone) continue;
-                const PairKey key{name, param};
-                const auto fresh = static_cast<std::uint32_t>(keyword_head.size());
-                const std::uint32_t list = keyword_lists.find_or_add(key, key.hash(), fresh);
-                const auto entry = static_cast<std::uint32_t>(keyword_params.size());
-                keyword_params.push_back(KeywordParam{file.base + ff.param_symbols[p], kNone});
-                if (list == fresh) {
-                    keyword_head.push_back(entry);
-                    keyword_tail.push_back(entry);
-                } else {
-                    keyword_params[keyword_tail[list]].next = entry;
-                    keyword_tail[list] = entry;
-                }
-            }
-        }
-    }
-
-    // The id of project name `name` among file `f`'s names, or kNone.
-    std::uint32_t own_id(std::uint32_t f, std::uint32_t name) {
-        File& file = files[f];
-        std::call_once(own_ids_made[f], [&file] {
-            for (std::uint32_t i = 0; i < file.ids.size(); ++i) file.own_ids.find_or_add(file.ids[i], id_hash(file.ids[i]), i);
-        });
-        return file.own_ids.find(name, id_hash(name));
-    }
-
-    // The functions a call of file `f` names when it names module functions or classes (a plain
-    // name, or `m.f` of an imported module `m`); nullptr when it calls every method of its name.
-    // Resolved once per file and name; `scratch` holds the functions of an imported module's.
-    const std::vector<FnRef>* module_callees(std::uint32_t f, const CallSite& c, std::vector<FnRef>& scratch) {
-        File& file = files[f];
-        if (file.plain.empty()) {
-            file.plain.resize(file.ids.size(), kNone);
-            file.module_of_name.resize(file.ids.size(), kUnresolved);
-        }
-        if (!c.method) {
-            std::uint32_t& slot = file.plain[c.name];
-            if (slot == kNone) {
-                file.callees.push_back(resolve_plain(f, c.name));
-                slot = static_cast<std::uint32_t>(file.callees.size() - 1);
-            }
-            return &file.callees[slot];
-        }
-        if (c.receiver == kNone) return nullptr;
-        const std::uint32_t g = imported_module(f, c.receiver);
-        if (g == kNone) return nullptr;
-        // A module's function, never a method.
-        scratch.clear();
-        const std::uint32_t name = own_id(g, file.ids[c.name]);
-        const FileFlowFacts& there = *files[g].facts;
-        if (name != kNone)
-            for (std::uint32_t i = there.function_head[name]; i != kNone; i = there.function_next[i])
-                scratch.push_back(FnRef{g, i, 0});
-        return &scratch;
-    }
-
-    // The parameter of `fn` that takes the value passed at position `position` or through
-    // `keyword`, or kNone.
-    std::uint32_t parameter(const FnRef& r, std::int32_t position, std::string_view keyword) const {
-        const FileFlowFacts& ff = *files[r.file].facts;
-        const FunctionFacts& fn = ff.functions[r.fn];
-        if (position >= 0) {
-            const std::uint32_t i = static_cast<std::uint32_t>(position) + r.offset;
-            return i < fn.positional ? ff.param_symbols[fn.first_param + i] : kNone;
-        }
-        for (std::uint32_t i = r.offset; i < fn.params; ++i)
-            if (ff.param_names[fn.first_param + i] == keyword) return ff.param_symbols[fn.first_param + i];
-        return kNone;
-    }
-
-    std::vector<FnRef> resolve_plain(std::uint32_t f, std::uint32_t name) {
-        std::vector<FnRef> out;
-        if (module_functions(f, name, out)) return out;
-        const FileFlowFacts& ff = *files[f].facts;
-        for (const ImportFacts& imp : ff.imports) {
-            if (imp.name == kNone || imp.local != name) continue;
-            const std::uint32_t g =
-                module_file(f, imp.module == kNone ? std::string_view{} : ff.names[imp.module], imp.level);
-            if (g == kNone) continue;
-            const std::uint32_t there = own_id(g, files[f].ids[imp.name]);
-            if (there != kNone && module_functions(g, there, out)) return out;
-        }
-        return out;
-    }
-
-    // The project file that the local name `local` of file `f` imports as a module, or kNone.
-    std::uint32_t imported_module(std::uint32_t f, std::uint32_t local) {
-        std::uint32_t& slot = files[f].module_of_name[local];
-        if (slot != kUnresolved) return slot;
-        slot = kNone;
-        const FileFlowFacts& ff = *files[f].facts;
-        for (const ImportFacts& imp : ff.imports) {
-            if (imp.local != local) continue;
-            std::string module = imp.module == kNone ? std::string() : std::string(ff.names[imp.module]);
-            if (imp.name != kNone) {
-                if (!module.empty()) module += '.';
-                module += ff.names[imp.name];
-            }
-            slot = module_file(f, module, imp.level);
-            break;
-        }
-        return slot;
-    }
-
-    bool module_functions(std::uint32_t f, std::uint32_t name, std::vector<FnRef>& out) const {
-        const FileFlowFacts& ff = *files[f].facts;
-        for (std::uint32_t i = ff.function_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 0});
-        if (!out.empty()) return true;
-        for (std::uint32_t i = ff.constructor_head[name]; i != kNone; i = ff.function_next[i]) out.push_back(FnRef{f, i, 1});
-        return !out.empty();
-    }
-
-    // The file of a module imported from file `f` (`level` dots of a relative import), or kNone.
-    std::uint32_t module_file(std::uint32_t f, std::string_view module, std::int32_t level) const {
-        std::string target;
-        if (level > 0) {
-            const FileFlowFacts& ff = *files[f].facts;
-            std::string base(ff.module);
-            for (std::int32_t up = ff.package ? 1 : 0; up < level; ++up) {
-                const std::size_t dot = base.rfind('.');
-                base = dot == std::string::npos ? std::string() : base.substr(0, dot);
-            }
-            target = base.empty() ? std::string(module) : module.empty() ? base : base + "." + std::string(module);
-        } else {
-            target = module;
-        }
-        if (target.empty()) return kNone;
-        const std::size_t hash = short_hash(target);
-        if (const std::uint32_t g = modules.find(target, hash); g != kNone) return g;
-        if (const std::uint32_t g = suffixes.find(target, hash); g != kNone) return g;
-        // The scanned folder may be the package itself.
-        for (std::size_t dot = target.find('.'); dot != std::string::npos; dot = target.find('.', dot + 1)) {
-            const std::string_view rest = std::string_view(target).substr(dot + 1);
-            if (const std::uint32_t g = modules.find(rest, short_hash(rest)); g != kNone) return g;
-        }
-        return kNone;
-    }
-
-    void apply(std::vector<StringFinding>& findings, unsigned threads);
+    void add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings);
+    void add_function(const FileFlowFacts& ff, std::uint32_t param_base, std::uint32_t fn_base, std::uint32_t i);
+    void index_keywords(std::uint32_t name);
+    std::uint32_t module_file(std::uint32_t f, std::string_view module, std::int32_t level) const;
+    void apply(std::vector<StringFinding>& findings, const ShareOut& share);
 };
 
-void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, unsigned threads) {
-    // Nodes: every module's symbols, then one attribute node per project name, then method hubs
-    // as they are met. A hub stands for one argument place of every project method of one name,
-    // so a call of `x.m(...)` is one edge however many methods are named m.
-    const std::uint32_t attrs = symbols;
-    std::uint32_t nodes = symbols + name_count;
-    own_ids_made = std::make_unique<std::once_flag[]>(files.size());
-    keywords_indexed.assign(name_count, 0);
+void ProjectFlow::Impl::add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings) {
+    const auto f = static_cast<std::uint32_t>(files.size());
+    const FileFlowFacts& ff = *facts;
+    const std::uint32_t base = nodes;
+    nodes += ff.symbols;
+    ids.resize(ff.names.size());
+    for (std::size_t i = 0; i < ff.names.size(); ++i) ids[i] = name_id(ff.names[i], ff.name_hashes[i]);
+    auto project_id = [this](std::uint32_t local) { return local == kNone ? kNone : ids[local]; };
 
-    // First each file on its own, shared out among the threads: where each edge and each
-    // literal's value goes, a hub standing as its key until the walk in discovery order below.
-    struct Target {
-        std::uint32_t node;  // kNone: the hub of `hub`
-        HubKey hub;
+    File file{first, kept.keep(ff.module), ff.package, 0, 0, 0, 0, 0, 0};
+    modules.find_or_add(file.module, short_hash(file.module), f);
+    for (std::size_t dot = file.module.find('.'); dot != std::string::npos; dot = file.module.find('.', dot + 1)) {
+        const std::string_view suffix = file.module.substr(dot + 1);
+        suffixes.find_or_add(suffix, short_hash(suffix), f);
+    }
+
+    // Parameters and functions.
+    const auto param_base = static_cast<std::uint32_t>(param_node.size());
+    for (std::size_t p = 0; p < ff.param_names.size(); ++p) {
+        param_node.push_back(ff.param_symbols[p] == kNone ? kNone : base + ff.param_symbols[p]);
+        param_name.push_back(name_id(ff.param_names[p], ff.param_hashes[p]));
+    }
+    const auto fn_base = static_cast<std::uint32_t>(functions.size());
+    method_head.resize(name_texts.size(), kNone);
+    method_tail.resize(name_texts.size(), kNone);
+    for (std::uint32_t i = 0; i < ff.functions.size(); ++i) add_function(ff, param_base, fn_base, i);
+    for (std::uint32_t n = 0; n < ff.names.size(); ++n) {
+        if (ff.function_head[n] != kNone) {
+            const PairKey key{f, ids[n]};
+            fn_heads.find_or_add(key, key.hash(), fn_base + ff.function_head[n]);
+        }
+        if (ff.constructor_head[n] != kNone) {
+            const PairKey key{f, ids[n]};
+            ctor_heads.find_or_add(key, key.hash(), fn_base + ff.constructor_head[n]);
+        }
+    }
+
+    file.imports_begin = static_cast<std::uint32_t>(imports.size());
+    for (const ImportFacts& imp : ff.imports)
+        imports.push_back(Import{ids[imp.local], project_id(imp.module), project_id(imp.name), imp.level});
+    file.imports_end = static_cast<std::uint32_t>(imports.size());
+
+    const auto call_base = static_cast<std::uint32_t>(calls.size());
+    for (const CallSite& c : ff.calls) {
+        Call call{f, ids[c.name], project_id(c.receiver), project_id(c.keyword), c.position, kNone, c.method};
+        if (c.method) {
+            const HubKey key{call.name, call.keyword, call.position};
+            call.hub = hub_ids.find_or_add(key, key.hash(), static_cast<std::uint32_t>(hub_keys.size()));
+            if (call.hub == hub_keys.size()) hub_keys.push_back(key);
+        }
+        calls.push_back(call);
+    }
+    file.calls_begin = call_base;
+    file.calls_end = static_cast<std::uint32_t>(calls.size());
+
+    label_of.resize(ff.labels.size());
+    for (std::size_t i = 0; i < ff.labels.size(); ++i) {
+        const std::size_t hash = short_hash(ff.labels[i]);
+        std::uint32_t id = label_ids.find(ff.labels[i], hash);
+        if (id == kNone) {
+            id = static_cast<std::uint32_t>(label_texts.size());
+            label_texts.push_back(kept.keep(ff.labels[i]));
+            label_ids.find_or_add(label_texts.back(), hash, id);
+        }
+        label_of[i] = id;
+    }
+    for (const DataText& t : ff.data_texts) {
+        const std::size_t hash = text_hash(t.text);
+        if (text_ids.find(t.text, hash) != kNone) continue;
+        text_ids.find_or_add(kept.keep(t.text), hash, static_cast<std::uint32_t>(text_uses.size()));
+        text_uses.push_back(label_of[t.label]);
+    }
+
+    // Where a value at `to` goes: a node, or a call to resolve once every module is in.
+    auto target = [&](const Ref& to) {
+        switch (to.kind) {
+        case RefKind::Symbol: return base + to.index;
+        case RefKind::Attr: return attr(ids[to.index]);
+        case RefKind::Call: return kCallBit | (call_base + to.index);
+        default: return kNone;
+        }
     };
-    struct Reach {
-        const std::string_view* use = nullptr;
-        bool iface = false;
-        bool rated = false;
-        std::uint32_t nodes_begin = 0, nodes_end = 0;  // into the file's literal_targets
-    };
-    struct Resolved {
-        std::vector<std::pair<Target, std::uint32_t>> edges;  // (to, from)
-        std::vector<std::pair<std::uint32_t, const std::string_view*>> data_seeds;
-        std::vector<std::uint32_t> iface_seeds;
-        std::vector<Target> literal_targets;
-        std::vector<Reach> reach;
-    };
-    std::vector<Resolved> resolved(files.size());
+    for (const Edge& e : ff.edges) {
+        std::uint32_t from;
+        if (e.from.kind == RefKind::Symbol) from = base + e.from.index;
+        else if (e.from.kind == RefKind::Attr) from = attr(ids[e.from.index]);
+        else continue;
+        if (e.to.kind == RefKind::Data) {
+            if (e.to.index != kNone) data_seeds.push_back(Entry{from, label_of[e.to.index]});
+        } else if (e.to.kind == RefKind::Iface) {
+            iface_seeds.push_back(from);
+        } else if (const std::uint32_t to = target(e.to); to != kNone) {
+            entries.push_back(Entry{to, from});
+            if (to & kCallBit) {
+                graph_calls.push_back(to & ~kCallBit);
+            } else {
+                if (in_degree.size() <= to) in_degree.resize(std::max<std::size_t>(nodes, in_degree.size() * 2), 0);
+                ++in_degree[to];
+            }
+        }
+    }
+
+    file.literals_begin = static_cast<std::uint32_t>(literals.size());
+    std::uint32_t file_groups = 0;
+    for (const LiteralFacts& lit : ff.literals) {
+        Lit l{};
+        l.finding = static_cast<std::uint32_t>(first + lit.finding);
+        l.group = lit.group == kNone ? kNone : groups + lit.group;
+        if (lit.group != kNone) file_groups = std::max(file_groups, lit.group + 1);
+        l.seed_label = lit.seed_label == kNone ? kNone : label_of[lit.seed_label];
+        l.use = kNone;
+        l.open = lit.open;
+        l.passed_on = lit.passed_on;
+        l.beside_own_label = lit.beside_own_label;
+        l.targets_begin = static_cast<std::uint32_t>(literal_targets.size());
+        for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
+            const Ref& to = ff.edges[ei].to;
+            if (to.kind == RefKind::Data) {
+                if (to.index != kNone && l.use == kNone) l.use = label_of[to.index];
+            } else if (to.kind == RefKind::Iface) {
+                l.iface = true;
+            } else if (const std::uint32_t t = target(to); t != kNone) {
+                literal_targets.push_back(t);
+                if (t & kCallBit) literal_calls.push_back(t & ~kCallBit);
+            }
+        }
+        l.targets_end = static_cast<std::uint32_t>(literal_targets.size());
+        if (l.open && l.passed_on && lit.finding < findings.size()) l.text_hash = text_hash(findings[lit.finding].text);
+        literals.push_back(l);
+    }
+    groups += file_groups;
+    file.literals_end = static_cast<std::uint32_t>(literals.size());
+    files.push_back(file);
+}
+
+void ProjectFlow::Impl::add_function(const FileFlowFacts& ff, std::uint32_t param_base, std::uint32_t fn_base,
+                                     std::uint32_t i) {
+    const FunctionFacts& fn = ff.functions[i];
+    const std::uint32_t next = ff.function_next[i];
+    functions.push_back(Fn{param_base + fn.first_param, fn.params, fn.positional, next == kNone ? kNone : fn_base + next});
+    if (fn.class_name == kNone) return;
+    const std::uint32_t name = ids[fn.name];
+    const std::uint32_t offset = fn.skip_first ? 1u : 0u;
+    const auto at = static_cast<std::uint32_t>(methods.size());
+    methods.push_back(Method{param_base + fn.first_param + offset, fn.params > offset ? fn.params - offset : 0,
+                             fn.positional > offset ? fn.positional - offset : 0, kNone});
+    if (method_head[name] == kNone) method_head[name] = at;
+    else methods[method_tail[name]].next = at;
+    method_tail[name] = at;
+}
+
+// Indexes the parameters of every method named `name` by their names. A keyword goes to the
+// first parameter of its name after the instance or class.
+void ProjectFlow::Impl::index_keywords(std::uint32_t name) {
+    keywords_indexed[name] = 1;
+    for (std::uint32_t m = method_head[name]; m != kNone; m = methods[m].next) {
+        const Method& method = methods[m];
+        for (std::uint32_t p = method.first_param; p < method.first_param + method.params; ++p) {
+            bool seen = false;
+            for (std::uint32_t q = method.first_param; q < p && !seen; ++q) seen = param_name[q] == param_name[p];
+            if (seen || param_node[p] == kNone) continue;
+            const PairKey key{name, param_name[p]};
+            const auto fresh = static_cast<std::uint32_t>(keyword_head.size());
+            const std::uint32_t list = keyword_lists.find_or_add(key, key.hash(), fresh);
+            const auto entry = static_cast<std::uint32_t>(keyword_params.size());
+            keyword_params.push_back(KeywordParam{param_node[p], kNone});
+            if (list == fresh) {
+                keyword_head.push_back(entry);
+                keyword_tail.push_back(entry);
+            } else {
+                keyword_params[keyword_tail[list]].next = entry;
+                keyword_tail[list] = entry;
+            }
+        }
+    }
+}
+
+// The file of a module imported from file `f` (`level` dots of a relative import), or kNone.
+std::uint32_t ProjectFlow::Impl::module_file(std::uint32_t f, std::string_view module, std::int32_t level) const {
+    std::string target;
+    if (level > 0) {
+        std::string base(files[f].module);
+        for (std::int32_t up = files[f].package ? 1 : 0; up < level; ++up) {
+            const std::size_t dot = base.rfind('.');
+            base = dot == std::string::npos ? std::string() : base.substr(0, dot);
+        }
+        target = base.empty() ? std::string(module) : module.empty() ? base : base + "." + std::string(module);
+    } else {
+        target = module;
+    }
+    if (target.empty()) return kNone;
+    const std::size_t hash = short_hash(target);
+    if (const std::uint32_t g = modules.find(target, hash); g != kNone) return g;
+    if (const std::uint32_t g = suffixes.find(target, hash); g != kNone) return g;
+    // The scanned folder may be the package itself.
+    for (std::size_t dot = target.find('.'); dot != std::string::npos; dot = target.find('.', dot + 1)) {
+        const std::string_view rest = std::string_view(target).substr(dot + 1);
+        if (const std::uint32_t g = modules.find(rest, short_hash(rest)); g != kNone) return g;
+    }
+    return kNone;
+}
+
+void ProjectFlow::Impl::apply(std::vector<StringFinding>& findings, const ShareOut& share) {
+    // First the calls of each file, shared out among the threads: the parameters each one's
+    // value goes into, or its method hub.
+    std::vector<std::uint32_t> call_first(calls.size()), call_count(calls.size());
+    std::vector<std::vector<std::uint32_t>> call_nodes(files.size());
     auto resolve_file = [&](std::size_t fi) {
         const File& file = files[fi];
-        const FileFlowFacts& ff = *file.facts;
-        Resolved& out = resolved[fi];
-        std::vector<FnRef> scratch;
-        // Calls `f(target)` for each place the value at `to` goes into.
-        auto each_target = [&](const Ref& to, auto&& f) {
-            switch (to.kind) {
-            case RefKind::Symbol: f(Target{file.base + to.index, {}}); break;
-            case RefKind::Attr: f(Target{attrs + file.ids[to.index], {}}); break;
-            case RefKind::Call: {
-                const CallSite& c = ff.calls[to.index];
-                if (const std::vector<FnRef>* callees = module_callees(static_cast<std::uint32_t>(fi), c, scratch)) {
-                    const std::string_view keyword = c.keyword == kNone ? std::string_view{} : ff.names[c.keyword];
-                    for (const FnRef& r : *callees)
-                        if (std::uint32_t p = parameter(r, c.position, keyword); p != kNone)
-                            f(Target{files[r.file].base + p, {}});
-                } else if (method_head[file.ids[c.name]] != kNone) {
-                    f(Target{kNone, HubKey{file.ids[c.name], c.keyword == kNone ? kNone : file.ids[c.keyword], c.position}});
+        const auto f = static_cast<std::uint32_t>(fi);
+        if (file.calls_begin == file.calls_end) return;
+        std::vector<std::uint32_t>& out = call_nodes[fi];
+        // The functions a name names, resolved once per file and name: plain calls by their
+        // name, calls through an imported module by the module's file.
+        std::vector<FnRef> refs;
+        struct Span {
+            std::uint32_t begin, end;
+        };
+        std::vector<Span> spans;
+        const std::size_t expected = file.calls_end - file.calls_begin;
+        HashedIds<std::uint32_t> plain(expected), module_of(expected);
+        std::vector<std::uint32_t> module_files;
+        auto module_functions = [&](std::uint32_t g, std::uint32_t name) {
+            const PairKey key{g, name};
+            for (std::uint32_t i = fn_heads.find(key, key.hash()); i != kNone; i = functions[i].next)
+                refs.push_back(FnRef{i, 0});
+            return refs.size();
+        };
+        auto plain_callees = [&](std::uint32_t name) -> Span {
+            const auto fresh = static_cast<std::uint32_t>(spans.size());
+            const std::uint32_t at = plain.find_or_add(name, id_hash(name), fresh);
+            if (at != fresh) return spans[at];
+            const auto begin = static_cast<std::uint32_t>(refs.size());
+            if (module_functions(f, name) == begin) {
+                const PairKey key{f, name};
+                for (std::uint32_t i = ctor_heads.find(key, key.hash()); i != kNone; i = functions[i].next)
+                    refs.push_back(FnRef{i, 1});
+            }
+            if (refs.size() == begin) {
+                for (std::uint32_t i = file.imports_begin; i < file.imports_end; ++i) {
+                    const Import& imp = imports[i];
+                    if (imp.name == kNone || imp.local != name) continue;
+                    const std::uint32_t g =
+                        module_file(f, imp.module == kNone ? std::string_view{} : name_texts[imp.module], imp.level);
+                    if (g == kNone) continue;
+                    if (module_functions(g, imp.name) != begin) break;
+                    const PairKey key{g, imp.name};
+                    for (std::uint32_t j = ctor_heads.find(key, key.hash()); j != kNone; j = functions[j].next)
+                        refs.push_back(FnRef{j, 1});
+                    if (refs.size() != begin) break;
                 }
+            }
+            spans.push_back(Span{begin, static_cast<std::uint32_t>(refs.size())});
+            return spans.back();
+        };
+        // The project file that the local name `local` imports as a module, or kNone.
+        auto imported_module = [&](std::uint32_t local) {
+            const auto fresh = static_cast<std::uint32_t>(module_files.size());
+            const std::uint32_t at = module_of.find_or_add(local, id_hash(local), fresh);
+            if (at != fresh) return module_files[at];
+            std::uint32_t g = kNone;
+            for (std::uint32_t i = file.imports_begin; i < file.imports_end; ++i) {
+                const Import& imp = imports[i];
+                if (imp.local != local) continue;
+                std::string module = imp.module == kNone ? std::string() : std::string(name_texts[imp.module]);
+                if (imp.name != kNone) {
+                    if (!module.empty()) module += '.';
+                    module += name_texts[imp.name];
+                }
+                g = module_file(f, module, imp.level);
                 break;
             }
-            default: break;
-            }
+            module_files.push_back(g);
+            return g;
         };
-        // The edges against their direction, and the nodes that reach a data use or a widget directly.
-        for (const Edge& e : ff.edges) {
-            std::uint32_t from;
-            if (e.from.kind == RefKind::Symbol) from = file.base + e.from.index;
-            else if (e.from.kind == RefKind::Attr) from = attrs + file.ids[e.from.index];
-            else continue;
-            if (e.to.kind == RefKind::Data) {
-                if (e.to.index != kNone) out.data_seeds.emplace_back(from, file.label_of[e.to.index]);
-            } else if (e.to.kind == RefKind::Iface) {
-                out.iface_seeds.push_back(from);
+        // The parameter of `r` that takes the value passed at `position` or by `keyword`.
+        auto parameter = [&](const FnRef& r, const Call& c) {
+            const Fn& fn = functions[r.fn];
+            if (c.position >= 0) {
+                const std::uint32_t i = static_cast<std::uint32_t>(c.position) + r.offset;
+                return i < fn.positional ? param_node[fn.first_param + i] : kNone;
+            }
+            for (std::uint32_t i = r.offset; i < fn.params; ++i)
+                if (param_name[fn.first_param + i] == c.keyword) return param_node[fn.first_param + i];
+            return kNone;
+        };
+        for (std::uint32_t ci = file.calls_begin; ci < file.calls_end; ++ci) {
+            const Call& c = calls[ci];
+            call_first[ci] = static_cast<std::uint32_t>(out.size());
+            Span span{0, 0};
+            if (!c.method) {
+                span = plain_callees(c.name);
+            } else if (const std::uint32_t g = c.receiver == kNone ? kNone : imported_module(c.receiver); g != kNone) {
+                // A module's function, never a method.
+                span.begin = static_cast<std::uint32_t>(refs.size());
+                span.end = static_cast<std::uint32_t>(module_functions(g, c.name));
             } else {
-                each_target(e.to, [&](const Target& to) { out.edges.emplace_back(to, from); });
+                call_count[ci] = method_head[c.name] != kNone ? kHubResult : 0;
+                continue;
             }
-        }
-        // What each literal reaches directly, and the places its value goes into.
-        out.reach.resize(ff.literals.size());
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = out.reach[li];
-            r.nodes_begin = static_cast<std::uint32_t>(out.literal_targets.size());
-            for (std::uint32_t ei = lit.edges_begin; ei < lit.edges_end; ++ei) {
-                const Ref& to = ff.edges[ei].to;
-                if (to.kind == RefKind::Data) {
-                    if (to.index != kNone && !r.use) r.use = file.label_of[to.index];
-                } else if (to.kind == RefKind::Iface) {
-                    r.iface = true;
-                } else {
-                    each_target(to, [&](const Target& t) { out.literal_targets.push_back(t); });
-                }
-            }
-            r.nodes_end = static_cast<std::uint32_t>(out.literal_targets.size());
+            for (std::uint32_t r = span.begin; r < span.end; ++r)
+                if (const std::uint32_t p = parameter(refs[r], c); p != kNone) out.push_back(p);
+            call_count[ci] = static_cast<std::uint32_t>(out.size()) - call_first[ci];
+            if (c.method) refs.resize(span.begin);
         }
     };
-    for_each_shared(files.size(), threads, resolve_file);
+    run_shared(share, files.size(), resolve_file);
 
-    // Then the hubs in discovery order of the places that name them (every edge between nodes
-    // first, then the literals'), each made with its edges to the parameters it stands for when
-    // first met: the graph's edges then stand in the one order the walks depend on.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> reversed;  // (to, from)
-    {
-        std::size_t edges = 0;
-        for (const Resolved& r : resolved) edges += r.edges.size();
-        reversed.reserve(edges + edges / 8);
-    }
-    HashedIds<HubKey> hubs;
-    auto node_of = [&](const Target& t) {
-        if (t.node != kNone) return t.node;
-        const HubKey& key = t.hub;
-        const std::uint32_t hub = hubs.find_or_add(key, key.hash(), nodes);
-        if (hub != nodes) return hub;
-        ++nodes;
+    // Then the hubs: each stands for the parameters its key names, and its edges to them go
+    // where it is first met in discovery order (every edge between nodes first, then the
+    // literals'), so that the graph's edges stand in the one order the walks depend on. The
+    // hubs are made and every edge counted first, then the edges laid out in that order.
+    keywords_indexed.assign(name_texts.size(), 0);
+    auto each_hub_param = [&](std::uint32_t h, auto&& f) {
+        const HubKey& key = hub_keys[h];
         if (key.position >= 0) {
             const auto position = static_cast<std::uint32_t>(key.position);
             for (std::uint32_t m = method_head[key.name]; m != kNone; m = methods[m].next)
-                if (position < methods[m].positional) {
-                    const File& there = files[methods[m].file];
-                    const std::uint32_t p = there.facts->param_symbols[methods[m].first_param + position];
-                    if (p != kNone) reversed.emplace_back(there.base + p, hub);
-                }
+                if (position < methods[m].positional)
+                    if (const std::uint32_t p = param_node[methods[m].first_param + position]; p != kNone) f(p);
         } else if (key.keyword != kNone) {
             if (!keywords_indexed[key.name]) index_keywords(key.name);
             const PairKey pair{key.name, key.keyword};
             if (const std::uint32_t list = keyword_lists.find(pair, pair.hash()); list != kNone)
                 for (std::uint32_t e = keyword_head[list]; e != kNone; e = keyword_params[e].next)
-                    reversed.emplace_back(keyword_params[e].node, hub);
+                    f(keyword_params[e].node);
         }
-        return hub;
     };
-    std::vector<std::pair<std::uint32_t, const std::string_view*>> data_seeds;
-    std::vector<std::uint32_t> iface_seeds;
-    {
-        std::size_t data = 0, ifaces = 0;
-        for (const Resolved& r : resolved) {
-            data += r.data_seeds.size();
-            ifaces += r.iface_seeds.size();
+    in_degree.resize(nodes, 0);
+    std::vector<std::uint32_t> hub_node(hub_keys.size(), kNone);
+    std::vector<std::uint32_t> hub_params, hub_params_at(hub_keys.size());  // each made hub's parameters
+    auto hub_of = [&](std::uint32_t c) {
+        const std::uint32_t h = calls[c].hub;
+        if (hub_node[h] == kNone) {
+            hub_node[h] = nodes++;
+            in_degree.push_back(0);
+            hub_params_at[h] = static_cast<std::uint32_t>(hub_params.size());
+            each_hub_param(h, [&](std::uint32_t p) {
+                ++in_degree[p];
+                hub_params.push_back(p);
+            });
+            hub_params.push_back(kNone);
         }
-        data_seeds.reserve(data);
-        iface_seeds.reserve(ifaces);
+        return hub_node[h];
+    };
+    auto call_targets = [&](std::uint32_t c) {
+        return std::span<const std::uint32_t>(call_nodes[calls[c].file].data() + call_first[c], call_count[c]);
+    };
+    for (std::uint32_t c : graph_calls) {
+        if (call_count[c] == kHubResult) ++in_degree[hub_of(c)];
+        else
+            for (std::uint32_t n : call_targets(c)) ++in_degree[n];
     }
-    for (Resolved& r : resolved) {
-        for (const auto& [to, from] : r.edges) {
-            const std::uint32_t node = node_of(to);
-            reversed.emplace_back(node, from);
-        }
-        r.edges = {};
-        data_seeds.insert(data_seeds.end(), r.data_seeds.begin(), r.data_seeds.end());
-        iface_seeds.insert(iface_seeds.end(), r.iface_seeds.begin(), r.iface_seeds.end());
-    }
-    for (Resolved& r : resolved)
-        for (Target& t : r.literal_targets) t.node = node_of(t);
+    for (std::uint32_t c : literal_calls)
+        if (call_count[c] == kHubResult) hub_of(c);
 
     std::vector<std::uint32_t> start(nodes + 1, 0);
-    for (const auto& [to, from] : reversed) ++start[to + 1];
-    for (std::size_t i = 0; i < nodes; ++i) start[i + 1] += start[i];
-    std::vector<std::uint32_t> sources(reversed.size());
+    for (std::size_t i = 0; i < nodes; ++i) start[i + 1] = start[i] + in_degree[i];
+    std::vector<std::uint32_t> sources(start[nodes]);
     {
-        std::vector<std::uint32_t> fill_at(start.begin(), start.end() - 1);
-        for (const auto& [to, from] : reversed) sources[fill_at[to]++] = from;
+        std::vector<std::uint32_t>& fill_at = in_degree;
+        std::copy(start.begin(), start.end() - 1, fill_at.begin());
+        std::vector<std::uint8_t> laid_out(hub_keys.size(), 0);
+        auto lay_out_hub = [&](std::uint32_t c) {
+            const std::uint32_t h = calls[c].hub;
+            if (laid_out[h]) return;
+            laid_out[h] = 1;
+            for (std::uint32_t i = hub_params_at[h]; hub_params[i] != kNone; ++i) sources[fill_at[hub_params[i]]++] = hub_node[h];
+        };
+        for (const Entry& e : entries) {
+            if (!(e.to & kCallBit)) {
+                sources[fill_at[e.to]++] = e.from;
+                continue;
+            }
+            const std::uint32_t c = e.to & ~kCallBit;
+            if (call_count[c] == kHubResult) {
+                lay_out_hub(c);
+                sources[fill_at[hub_node[calls[c].hub]]++] = e.from;
+            } else {
+                for (std::uint32_t n : call_targets(c)) sources[fill_at[n]++] = e.from;
+            }
+        }
+        for (std::uint32_t c : literal_calls)
+            if (call_count[c] == kHubResult) lay_out_hub(c);
     }
-    reversed = {};
 
+    // The two walks against the edges, one independent of the other: what reaches a widget,
+    // and the first data use in discovery order of the seeds that each node reaches.
     std::vector<std::uint8_t> iface(nodes, 0);
-    std::vector<std::uint32_t> queue;
-    for (std::uint32_t n : iface_seeds)
-        if (!iface[n]) {
-            iface[n] = 1;
-            queue.push_back(n);
+    std::vector<std::uint32_t> data(nodes, kNone);
+    auto walk = [&](std::size_t which) {
+        std::vector<std::uint32_t> queue;
+        if (which == 0) {
+            for (std::uint32_t n : iface_seeds)
+                if (!iface[n]) {
+                    iface[n] = 1;
+                    queue.push_back(n);
+                }
+            for (std::size_t q = 0; q < queue.size(); ++q)
+                for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
+                    if (!iface[sources[i]]) {
+                        iface[sources[i]] = 1;
+                        queue.push_back(sources[i]);
+                    }
+            return;
         }
-    for (std::size_t q = 0; q < queue.size(); ++q)
-        for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
-            if (!iface[sources[i]]) {
-                iface[sources[i]] = 1;
-                queue.push_back(sources[i]);
+        for (const Entry& seed : data_seeds)
+            if (data[seed.to] == kNone) {
+                data[seed.to] = seed.from;
+                queue.push_back(seed.to);
             }
-    std::vector<const std::string_view*> data(nodes, nullptr);
-    queue.clear();
-    for (const auto& [n, label] : data_seeds)
-        if (!data[n]) {
-            data[n] = label;
-            queue.push_back(n);
-        }
-    for (std::size_t q = 0; q < queue.size(); ++q)
-        for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
-            if (!data[sources[i]]) {
-                data[sources[i]] = data[queue[q]];
-                queue.push_back(sources[i]);
-            }
+        for (std::size_t q = 0; q < queue.size(); ++q)
+            for (std::uint32_t i = start[queue[q]]; i < start[queue[q] + 1]; ++i)
+                if (data[sources[i]] == kNone) {
+                    data[sources[i]] = data[queue[q]];
+                    queue.push_back(sources[i]);
+                }
+    };
+    run_shared(share, 2, walk);
 
+    // The reason of each use, filled in once for the project by whichever thread first needs
+    // it (the low bit of its slot: its use elsewhere).
     const std::string used_as_data = _("used as data: {use}");
-    auto rate = [&](std::size_t fi, const LiteralFacts& lit, const std::string& reason) {
-        StringFinding& f = findings[files[fi].first + lit.finding];
+    const std::string elsewhere = _("{use} elsewhere");
+    const std::string own_reason =
+        fill_use(used_as_data, "used as data: {use}", _("stored name beside its translated label"));
+    const std::unique_ptr<std::atomic<const std::string*>[]> reasons(
+        new std::atomic<const std::string*>[label_texts.size() * 2]());
+    auto reason = [&](std::uint32_t use, bool used_elsewhere) -> const std::string& {
+        std::atomic<const std::string*>& slot = reasons[use * 2 + (used_elsewhere ? 1 : 0)];
+        if (const std::string* known = slot.load(std::memory_order_acquire)) return *known;
+        const std::string_view text = label_texts[use];
+        auto made = std::make_unique<const std::string>(
+            used_elsewhere ? fill_use(used_as_data, "used as data: {use}", fill_use(elsewhere, "{use} elsewhere", text))
+                           : fill_use(used_as_data, "used as data: {use}", text));
+        const std::string* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+        return *expected;
+    };
+    auto rate = [&](const Lit& lit, const std::string& why) {
+        StringFinding& f = findings[lit.finding];
         f.confidence = "Low";
-        f.confidence_reason = reason;
+        f.confidence_reason = why;
         f.enabled = false;
     };
 
     // From here each file's literals are rated from what the project gave them, one file
     // independent of another: the files are shared out among the threads.
-    const std::string own_reason =
-        fill_use(used_as_data, "used as data: {use}", _("stored name beside its translated label"));
-    const std::string elsewhere = _("{use} elsewhere");
+    std::vector<std::uint32_t> group_use(groups, kNone);
     auto rate_file = [&](std::size_t fi) {
-        const FileFlowFacts& ff = *files[fi].facts;
-        std::vector<const std::string_view*> group_use;
-        // The reason of each use, filled in once for the file: a use is the project's one copy
-        // of its text, so its address tells it (the low bit: its use elsewhere).
-        std::unordered_map<std::uintptr_t, std::string> reasons;
-        auto reason = [&](const std::string_view* use, bool used_elsewhere) -> const std::string& {
-            const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(use) | (used_elsewhere ? 1u : 0u);
-            auto [it, fresh] = reasons.try_emplace(key);
-            if (fresh)
-                it->second = used_elsewhere
-                                 ? fill_use(used_as_data, "used as data: {use}", fill_use(elsewhere, "{use} elsewhere", *use))
-                                 : fill_use(used_as_data, "used as data: {use}", *use);
-            return it->second;
-        };
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = resolved[fi].reach[li];
-            for (std::uint32_t i = r.nodes_begin; i < r.nodes_end; ++i) {
-                const std::uint32_t n = resolved[fi].literal_targets[i].node;
-                r.iface = r.iface || iface[n];
-                if (!r.use) r.use = data[n];
+        const File& file = files[fi];
+        for (std::uint32_t li = file.literals_begin; li < file.literals_end; ++li) {
+            Lit& lit = literals[li];
+            auto reach = [&](std::uint32_t n) {
+                lit.iface = lit.iface || iface[n];
+                if (lit.use == kNone) lit.use = data[n];
+            };
+            for (std::uint32_t i = lit.targets_begin; i < lit.targets_end; ++i) {
+                const std::uint32_t t = literal_targets[i];
+                if (!(t & kCallBit)) {
+                    reach(t);
+                    continue;
+                }
+                const std::uint32_t c = t & ~kCallBit;
+                if (call_count[c] == kHubResult) {
+                    reach(hub_node[calls[c].hub]);
+                } else {
+                    const std::uint32_t* nodes_of = call_nodes[fi].data() + call_first[c];
+                    for (std::uint32_t k = 0; k < call_count[c]; ++k) reach(nodes_of[k]);
+                }
             }
-            if (lit.open && !r.iface) {
-                if (r.use) {
-                    rate(fi, lit, reason(r.use, false));
-                    r.rated = true;
+            if (lit.open && !lit.iface) {
+                if (lit.use != kNone) {
+                    rate(lit, reason(lit.use, false));
+                    lit.rated = true;
                 } else if (lit.passed_on) {
-                    const std::string_view text = findings[files[fi].first + lit.finding].text;
-                    const std::uint32_t t = text_ids.find(text, text_hash(text));
+                    const std::string& text = findings[lit.finding].text;
+                    const std::uint32_t t =
+                        text_ids.find_if(lit.text_hash, [&](std::string_view key) { return key == text; });
                     if (t != kNone) {
-                        rate(fi, lit, reason(text_uses[t], true));
-                        r.rated = true;
-                        r.use = text_uses[t];
+                        rate(lit, reason(text_uses[t], true));
+                        lit.rated = true;
+                        lit.use = text_uses[t];
                     }
                 }
             }
             if (lit.group == kNone) continue;
-            const std::string_view* seed = lit.seed_label != kNone ? files[fi].label_of[lit.seed_label] : r.rated ? r.use : nullptr;
-            if (!seed) continue;
-            if (group_use.size() <= lit.group) group_use.resize(lit.group + 1, nullptr);
-            if (!group_use[lit.group]) group_use[lit.group] = seed;
+            const std::uint32_t seed = lit.seed_label != kNone ? lit.seed_label : lit.rated ? lit.use : kNone;
+            if (seed != kNone && group_use[lit.group] == kNone) group_use[lit.group] = seed;
         }
         // Literals of one display as those rated data, and stored names beside their labels.
-        for (std::size_t li = 0; li < ff.literals.size(); ++li) {
-            const LiteralFacts& lit = ff.literals[li];
-            Reach& r = resolved[fi].reach[li];
-            if (!lit.open || r.rated || r.iface || lit.group == kNone) continue;
-            if (lit.group < group_use.size() && group_use[lit.group]) {
-                rate(fi, lit, reason(group_use[lit.group], false));
-                r.rated = true;
+        for (std::uint32_t li = file.literals_begin; li < file.literals_end; ++li) {
+            Lit& lit = literals[li];
+            if (!lit.open || lit.rated || lit.iface || lit.group == kNone) continue;
+            if (group_use[lit.group] != kNone) {
+                rate(lit, reason(group_use[lit.group], false));
+                lit.rated = true;
             } else if (lit.beside_own_label) {
-                rate(fi, lit, own_reason);
-                r.rated = true;
+                rate(lit, own_reason);
+                lit.rated = true;
             }
         }
-        // The file is rated: what it holds is freed by the thread that rated it (other files'
-        // ratings read only the project's copies of its labels and texts).
-        File& file = files[fi];
-        file.facts.reset();
-        file.label_of = {};
-        file.ids = {};
-        file.plain = {};
-        file.module_of_name = {};
-        file.callees = {};
-        file.own_ids = {};
-        resolved[fi] = Resolved{};
     };
-    for_each_shared(files.size(), threads, rate_file);
+    run_shared(share, files.size(), rate_file);
+    for (std::size_t i = 0; i < label_texts.size() * 2; ++i) delete reasons[i].load(std::memory_order_relaxed);
 }
 
 ProjectFlow::ProjectFlow() : impl_(std::make_unique<Impl>()) {}
 ProjectFlow::~ProjectFlow() = default;
 
-void ProjectFlow::add(FileFlowFactsPtr facts, std::size_t first) { impl_->add(std::move(facts), first); }
-
-void ProjectFlow::apply(std::vector<StringFinding>& findings, unsigned threads) {
-    impl_->apply(findings, threads);
-    // The facts are done with: their memory goes back before the scan's result is handed on.
-    impl_ = std::make_unique<Impl>();
+void ProjectFlow::add(FileFlowFactsPtr facts, std::size_t first, std::span<const StringFinding> findings) {
+    impl_->add(std::move(facts), first, findings);
 }
+
+void ProjectFlow::apply(std::vector<StringFinding>& findings, const ShareOut& share) { impl_->apply(findings, share); }
 
 }  // namespace lingwell::scanner

@@ -67,7 +67,7 @@ FileScanResult scan_python_file(const fs::path& path, const fs::path& base, bool
     ScannedFile scanned = scan_file(path, relative_to_base(path, base, rules), wrapped_only);
     if (scanned.flow) {
         ProjectFlow flow;
-        flow.add(std::move(scanned.flow), 0);
+        flow.add(std::move(scanned.flow), 0, scanned.file.findings);
         flow.apply(scanned.file.findings);
     }
     return std::move(scanned.file);
@@ -160,9 +160,8 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
 class OrderedMerge {
 public:
     OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, ProjectScanResult& result,
-                 bool follow_values, unsigned threads)
-        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result), follow_values_(follow_values),
-          threads_(threads) {
+                 bool follow_values)
+        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result), follow_values_(follow_values) {
         result_.files.reserve(outcomes_.size());
     }
 
@@ -189,16 +188,16 @@ public:
         return !failure_;
     }
 
-    // After every worker has stopped: merges what is left, then raises the failure or the
-    // cancellation that decides the outcome (the first file in discovery order that failed or
-    // was never reached).
-    void finish() {
+    // After every worker has stopped scanning: merges what is left, then raises the failure or
+    // the cancellation that decides the outcome (the first file in discovery order that failed
+    // or was never reached). The value flow's end is shared out by `share`.
+    void finish(const ProjectFlow::ShareOut& share) {
         std::lock_guard lock(mutex_);
         drain();
         if (failure_) std::rethrow_exception(failure_);
         if (front_ == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
-            flow_.apply(result_.findings, threads_);
+            flow_.apply(result_.findings, share);
             return;
         }
         Outcome& o = outcomes_[front_];
@@ -216,7 +215,8 @@ private:
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow && follow_values_) flow_.add(std::move(o.flow), result_.findings.size());
+                    if (o.flow && follow_values_)
+                        flow_.add(std::move(o.flow), result_.findings.size(), o.file.findings);
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
                         f.id = next_id_++;
@@ -242,7 +242,6 @@ private:
     std::int64_t next_id_ = 1;
     std::exception_ptr failure_;
     bool follow_values_;
-    unsigned threads_;  // the scan's workers, who also rate the files once the flow is resolved
     ProjectFlow flow_;  // the merged files' value flow, in discovery order
 };
 
@@ -281,6 +280,92 @@ private:
     std::function<void()> done_;
 };
 
+// The scan's workers, once out of files, stay for the work the end of the scan shares out
+// (resolving and rating the value flow's files), so no threads are started again for it.
+class Crew {
+public:
+    // A worker with no more files: takes part in each run until close().
+    void serve() {
+        std::unique_lock lock(mutex_);
+        ++serving_;
+        arrived_.notify_all();
+        std::uint64_t seen = 0;
+        for (;;) {
+            wake_.wait(lock, [&] { return closed_ || (job_ && generation_ != seen); });
+            if (closed_) return;
+            seen = generation_;
+            Job* job = job_;
+            ++active_;
+            lock.unlock();
+            job->work();
+            lock.lock();
+            if (--active_ == 0) idle_.notify_all();
+        }
+    }
+    // Waits until `workers` workers serve.
+    void wait_for(unsigned workers) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [&] { return serving_ >= workers; });
+    }
+    // Runs `task(i)` for each i below `count` on the calling thread and every serving worker;
+    // the first failure of a task is raised once all have stopped.
+    void run(std::size_t count, const std::function<void(std::size_t)>& task) {
+        Job job(task, count);
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job.work();
+        {
+            std::unique_lock lock(mutex_);
+            job_ = nullptr;
+            idle_.wait(lock, [&] { return active_ == 0; });
+        }
+        if (job.failure) std::rethrow_exception(job.failure);
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    struct Job {
+        Job(const std::function<void(std::size_t)>& t, std::size_t n) : task(t), count(n) {}
+        const std::function<void(std::size_t)>& task;
+        std::size_t count;
+        std::atomic<std::size_t> next{0};
+        std::mutex failed;
+        std::exception_ptr failure;
+        void work() {
+            try {
+                for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(i);
+            } catch (...) {
+                next.store(count, std::memory_order_relaxed);
+                std::lock_guard lock(failed);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_, arrived_;
+    Job* job_ = nullptr;
+    std::uint64_t generation_ = 0;
+    unsigned serving_ = 0;
+    unsigned active_ = 0;
+    bool closed_ = false;
+};
+
+// Closes the crew however the scan ends, so its workers can be joined.
+struct CrewCloser {
+    Crew& crew;
+    ~CrewCloser() { crew.close(); }
+};
+
 }  // namespace
 
 ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& root, bool single_file_mode,
@@ -299,7 +384,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     // Workers take files in discovery order; a file's tree lives only while its worker holds
     // it, and a failure stops the taking of files after it (an earlier one may still fail).
     std::vector<Outcome> outcomes(paths.size());
-    OrderedMerge merge(outcomes, rels, result, follow_values, threads);
+    OrderedMerge merge(outcomes, rels, result, follow_values);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> stop_at{paths.size()};
     // The workers first measure the sources between them, for the merge's room.
@@ -340,19 +425,29 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
             }
         }
     };
+    Crew crew;
     {
         std::vector<std::jthread> pool;
         pool.reserve(threads - 1);
         unsigned started = 1;
         try {
-            for (; started < threads; ++started) pool.emplace_back(work, started);
+            for (; started < threads; ++started)
+                pool.emplace_back([&work, &crew, started] {
+                    work(started);
+                    crew.serve();
+                });
         } catch (const std::system_error&) {
             // No more threads to be had: the workers there are share the files.
             for (unsigned t = started; t < threads; ++t) measured.arrive_and_drop();
         }
+        const CrewCloser closer{crew};
         work(0);
+        crew.wait_for(started - 1);
+        if (started > 1)
+            merge.finish([&crew](std::size_t count, const std::function<void(std::size_t)>& task) { crew.run(count, task); });
+        else
+            merge.finish({});
     }
-    merge.finish();
     return result;
 }
 

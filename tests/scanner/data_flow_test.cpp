@@ -188,6 +188,13 @@ TEST(DataFlow, ThroughParametersOfProjectFunctions) {
          {{"m.py", "def f(d):\n    return len('Some words here')\n"}},
          "Some words here",
          ""},
+        {"after literals used where they stand and calls of builtins",
+         {{"helpers.py", "def column(headers, line, name):\n    return line[headers.index(name)]\n"},
+          {"main.py", "from helpers import column\ndef read(headers, line, mode):\n"
+                      "    if mode == 'Dark colours':\n        return sorted('Loose letters here')\n"
+                      "    width = {'Window width': 3}\n    return column(headers, line, 'Column Name')\n"}},
+         "Column Name",
+         "used as data: look-up argument of index"},
     };
     for (const Case& c : cases) check(c);
 }
