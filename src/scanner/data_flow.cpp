@@ -61,7 +61,6 @@ constexpr int arg_arg = tree::field<Kind::arg>("arg");
 constexpr int Import_names = tree::field<Kind::Import>("names");
 constexpr int ImportFrom_level = tree::field<Kind::ImportFrom>("level");
 constexpr int Global_names = tree::field<Kind::Global>("names");
-constexpr int Nonlocal_names = tree::field<Kind::Nonlocal>("names");
 
 // Calls whose text goes to the console or a log: beside a data use they do not make a value text.
 constexpr std::array<std::string_view, 5> CONSOLE_OR_LOG_CALL_NAMES = {"print", "input", "LogMessage", "LogError",
@@ -165,6 +164,98 @@ private:
     }
     std::vector<Slot> slots_;
     std::size_t size_ = 0;
+};
+
+// A name as the name table compares it: its length and its first and last eight bytes, which
+// hold all of a name of up to sixteen bytes (most identifiers), and a hash of all its bytes. So
+// a look-up of such a name reads one slot and never the text it was first met as.
+struct NameKey {
+    std::uint64_t head = 0, tail = 0;
+    std::uint32_t size = 0, hash = 0;
+    bool operator==(const NameKey&) const = default;
+};
+constexpr std::uint32_t kWholeKey = 16;
+
+NameKey name_key(std::string_view name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t n = name.size();
+    auto load64 = [](const unsigned char* q) {
+        std::uint64_t v;
+        std::memcpy(&v, q, 8);
+        return v;
+    };
+    auto load32 = [](const unsigned char* q) {
+        std::uint32_t v;
+        std::memcpy(&v, q, 4);
+        return std::uint64_t{v};
+    };
+    NameKey k;
+    k.size = static_cast<std::uint32_t>(n);
+    if (n >= 8) {
+        k.head = load64(p);
+        k.tail = load64(p + n - 8);
+    } else if (n >= 4) {
+        k.head = load32(p) | load32(p + n - 4) << 32;
+    } else if (n > 0) {
+        k.head = std::uint64_t{p[0]} | std::uint64_t{p[n / 2]} << 8 | std::uint64_t{p[n - 1]} << 16;
+    }
+    std::uint64_t h = (k.head * 0x9E3779B97F4A7C15ull) ^ (k.tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    if (n > kWholeKey) h ^= word_hash(name.substr(8, n - kWholeKey));
+    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+    k.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    return k;
+}
+
+// The names of a module, each with its entry (in the order first met) and its id in the facts'
+// names (given when the facts first name it).
+class NameTable {
+public:
+    struct Slot {
+        NameKey key;
+        std::uint32_t entry = kNone;
+        std::uint32_t id = kNone;
+    };
+    const Slot* find(const NameKey& k, std::string_view name) const {
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = k.hash & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.entry == kNone) return nullptr;
+            if (same(s, k, name)) return &s;
+        }
+    }
+    // The slot stays valid until the next name is added.
+    Slot& find_or_add(const NameKey& k, std::string_view name) {
+        if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = k.hash & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.entry == kNone) {
+                s = Slot{k, static_cast<std::uint32_t>(texts_.size()), kNone};
+                texts_.push_back(name);
+                return s;
+            }
+            if (same(s, k, name)) return s;
+        }
+    }
+
+private:
+    bool same(const Slot& s, const NameKey& k, std::string_view name) const {
+        return s.key == k && (k.size <= kWholeKey || texts_[s.entry] == name);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.entry == kNone) continue;
+            std::size_t i = s.key.hash & mask;
+            while (slots_[i].entry != kNone) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::vector<std::string_view> texts_;  // by entry, in the tree
 };
 
 // A symbol's key: its name's entry and its scope.
@@ -426,23 +517,17 @@ struct FlowCollector::Impl {
     const std::set<std::string, std::less<>>& translation_names;
     std::unique_ptr<Gathered> facts = std::make_unique<Gathered>();
 
-    // Every name the facts or the symbols hold has one entry, so a name met in the tree is
-    // hashed once whatever is asked of it.
-    struct NameEntry {
-        std::string_view text;     // in the tree
-        std::uint32_t id = kNone;  // in facts->names, given at the first name_id()
-    };
-    TextIds name_entry_ids;
-    std::vector<NameEntry> name_entries;
+    // Every name the facts or the symbols hold.
+    NameTable name_table;
     TextIds label_ids;  // into facts->labels
 
     // Scopes: 0 the module, then one per function, in the order met.
     struct Scope {
         std::uint32_t parent;
-        std::vector<std::string_view> globals;
-        std::vector<std::string_view> nonlocals;
+        bool globals = false;  // a global statement in it names some names of the module
     };
-    std::vector<Scope> scopes{Scope{0, {}, {}}};
+    std::vector<Scope> scopes{Scope{0, false}};
+    std::vector<std::pair<std::uint32_t, std::string_view>> global_names;  // scope, name
     FlatIds<const Node*, PointerHash> function_scopes;
     const Node* last_function = nullptr;
     std::uint32_t last_scope = 0;
@@ -474,18 +559,8 @@ struct FlowCollector::Impl {
     }
 
     std::uint32_t find_entry(std::string_view name) const {
-        return name_entry_ids.find(TextIds::hash_of(name),
-                                   [&](std::uint32_t e) { return name_entries[e].text == name; });
-    }
-    std::uint32_t entry_of(std::string_view name) {
-        const std::uint32_t hash = TextIds::hash_of(name);
-        const std::uint32_t found =
-            name_entry_ids.find(hash, [&](std::uint32_t e) { return name_entries[e].text == name; });
-        if (found != kNone) return found;
-        const auto e = static_cast<std::uint32_t>(name_entries.size());
-        name_entries.push_back(NameEntry{name, kNone});
-        name_entry_ids.add(hash, e);
-        return e;
+        const NameTable::Slot* s = name_table.find(name_key(name), name);
+        return s ? s->entry : kNone;
     }
 
     std::uint32_t find_symbol(std::uint32_t scope, std::string_view name) const {
@@ -495,8 +570,8 @@ struct FlowCollector::Impl {
     }
 
     std::uint32_t store_symbol(std::uint32_t scope, std::string_view name, bool assigned) {
-        if (scope != 0 && declared(scopes[scope].globals, name)) scope = 0;
-        const std::uint32_t e = entry_of(name);
+        if (declared_global(scope, name)) scope = 0;
+        const std::uint32_t e = name_table.find_or_add(name_key(name), name).entry;
         const std::uint32_t bit = filter_bit(name);
         symbol_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
         const auto fresh = static_cast<std::uint32_t>(symbol_names.size());
@@ -516,7 +591,7 @@ struct FlowCollector::Impl {
         const std::uint32_t e = find_entry(name);
         if (e == kNone) return kNone;
         for (std::uint32_t s = scope;;) {
-            if (s != 0 && declared(scopes[s].globals, name)) s = 0;
+            if (declared_global(s, name)) s = 0;
             if (const std::uint32_t id = symbol_ids.find(symbol_key(e, s)); id != kNone) return id;
             if (s == 0) return kNone;
             s = scopes[s].parent;
@@ -535,12 +610,12 @@ struct FlowCollector::Impl {
     explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {}
 
     std::uint32_t name_id(std::string_view name) {
-        NameEntry& e = name_entries[entry_of(name)];
-        if (e.id == kNone) {
-            e.id = static_cast<std::uint32_t>(facts->names.size());
+        NameTable::Slot& s = name_table.find_or_add(name_key(name), name);
+        if (s.id == kNone) {
+            s.id = static_cast<std::uint32_t>(facts->names.size());
             facts->names.push_back(name);
         }
-        return e.id;
+        return s.id;
     }
 
     // The uses of a value where it stands that need no look at a call: translated once.
@@ -572,15 +647,23 @@ struct FlowCollector::Impl {
         return s;
     }
 
-    void add_function(const Node& def, const AncestorFacts& f) {
+    const Node* last_class = nullptr;
+    std::uint32_t last_class_name = kNone;
+
+    [[gnu::noinline]] void add_function(const Node& def, const AncestorFacts& f) {
         const bool async = def.kind == Kind::AsyncFunctionDef;
         const auto scope = static_cast<std::uint32_t>(scopes.size());
-        scopes.push_back(Scope{scope_of(f.function), {}, {}});
+        scopes.push_back(Scope{scope_of(f.function), false});
         function_scopes.find_or_add(&def, scope);
         FunctionFacts fn{};
         fn.name = name_id(tree::ident_at(def, async ? tree::AsyncFunctionDef_name : tree::FunctionDef_name));
         const bool method = def.parent && def.parent->kind == Kind::ClassDef;
-        fn.class_name = method ? name_id(tree::ident_at(*def.parent, ClassDef_name)) : kNone;
+        if (method && def.parent != last_class) {
+            // The methods of a class come one after another.
+            last_class = def.parent;
+            last_class_name = name_id(tree::ident_at(*def.parent, ClassDef_name));
+        }
+        fn.class_name = method ? last_class_name : kNone;
         bool is_static = false;
         for (const Node* d : tree::list_at(def, async ? AsyncFunctionDef_decorators : FunctionDef_decorators))
             if (d && d->kind == Kind::Name && tree::name_id(*d) == "staticmethod") is_static = true;
@@ -606,7 +689,7 @@ struct FlowCollector::Impl {
         facts->functions.push_back(fn);
     }
 
-    void add_imports(const Node& node, const AncestorFacts& f) {
+    [[gnu::noinline]] void add_imports(const Node& node, const AncestorFacts& f) {
         const std::uint32_t scope = scope_of(f.function);
         const bool from = node.kind == Kind::ImportFrom;
         const std::string_view module = from ? tree::ident_at(node, tree::ImportFrom_module) : std::string_view{};
@@ -683,7 +766,19 @@ struct FlowCollector::Impl {
         }
     }
 
-    bool land(const Landing& l, const AncestorFacts& f, std::string_view text, bool name_site) {
+    // data_use_at(), and the last answer it gave, which a literal's own use asks for again.
+    const Node* use_asked_at = nullptr;
+    std::optional<std::string> use_answer;
+    const std::optional<std::string>& use_at(const Node& carrier, std::string_view text) {
+        use_asked_at = &carrier;
+        use_answer = data_use_at(carrier, text);
+        return use_answer;
+    }
+
+    // `no_use_there`: the data-use rule already found no use of the value where the carrier
+    // stands, so data_use_at() need not ask again.
+    bool land(const Landing& l, const AncestorFacts& f, std::string_view text, bool name_site,
+              bool no_use_there = false) {
         const Node& c = *l.carrier;
         const Node* p = c.parent;
         if (!p) return false;
@@ -716,8 +811,9 @@ struct FlowCollector::Impl {
             // The use of a call's argument depends only on whether it is the first one.
             std::uint32_t& use = position == 0 ? info.first_use : info.later_use;
             if (use == kUnknown) {
-                auto found = data_use_at(c, text);
-                use = found ? label_id(*found) : kNone;
+                use = kNone;
+                if (!no_use_there)
+                    if (const std::optional<std::string>& found = use_at(c, text)) use = label_id(*found);
             }
             if (use != kNone) {
                 targets.push_back(Ref{RefKind::Data, use});
@@ -729,10 +825,11 @@ struct FlowCollector::Impl {
             const std::string_view keyword = tree::ident_at(*p, tree::keyword_arg);
             const Node* call = p->parent;
             if (keyword.empty() || !call || call->kind != Kind::Call) return false;
-            if (auto use = data_use_at(c, text)) {
-                targets.push_back(Ref{RefKind::Data, label_id(*use)});
-                return false;
-            }
+            if (!no_use_there)
+                if (const std::optional<std::string>& use = use_at(c, text)) {
+                    targets.push_back(Ref{RefKind::Data, label_id(*use)});
+                    return false;
+                }
             CallInfo& info = call_info(*call);
             if (interface_keyword(keyword) || info.kind == CallInfo::Iface) {
                 targets.push_back(Ref{RefKind::Iface, 0});
@@ -862,7 +959,7 @@ struct FlowCollector::Impl {
     }
 
     // Most names read are of no symbol: that is asked before any climb.
-    void name_site(const Node& n, const AncestorFacts& f) {
+    [[gnu::noinline]] void name_site(const Node& n, const AncestorFacts& f) {
         const std::uint32_t symbol = read_symbol(scope_of(f.function), tree::name_id(n));
         if (symbol == kNone) return;
         const Landing l = landing_of(n, f.carrier);
@@ -875,7 +972,7 @@ struct FlowCollector::Impl {
 
     // An attribute counts where its value is compared, used as a key or written, and where it
     // is shown in a widget.
-    void attribute_site(const Node& n, const AncestorFacts& f) {
+    [[gnu::noinline]] void attribute_site(const Node& n, const AncestorFacts& f) {
         const Landing l = landing_of(n, f.carrier);
         const Node* p = l.carrier->parent;
         if (!p) return;
@@ -904,12 +1001,12 @@ struct FlowCollector::Impl {
     void text_use(const Node& literal, const AncestorFacts& f, std::string_view text) {
         const Node* c = f.carrier ? f.carrier : &literal;
         const Node* p = c->parent;
-        if (!p) return;
-        int use = -1;
-        if (p->kind == Kind::Compare) use = 0;
-        else if (p->kind == Kind::Index && p->parent && p->parent->kind == Kind::Subscript) use = 1;
-        else if (p->kind == Kind::Dict && is_key_of(*p, *c)) use = 2;
-        if (use < 0 || text.empty()) return;
+        if (!p || text.empty()) return;
+        if (p->kind == Kind::Compare) data_text(text, 0);
+        else if (p->kind == Kind::Index && p->parent && p->parent->kind == Kind::Subscript) data_text(text, 1);
+        else if (p->kind == Kind::Dict && is_key_of(*p, *c)) data_text(text, 2);
+    }
+    [[gnu::noinline]] void data_text(std::string_view text, int use) {
         const std::uint32_t hash = TextIds::hash_of(text);
         if (data_text_ids.find(hash, [&](std::uint32_t id) { return facts->data_texts[id].text == text; }) != kNone)
             return;
@@ -935,19 +1032,21 @@ struct FlowCollector::Impl {
         }
     }
 
-    void literal_site(const Node& n, const AncestorFacts& f, std::string_view text) {
+    [[gnu::noinline]] void literal_site(const Node& n, const AncestorFacts& f, std::string_view text) {
         LiteralFacts& lit = facts->literals[last_literal];
         targets.clear();
         const Landing l = landing_of(n, f.carrier);
-        if (l.carrier->parent) lit.passed_on = land(l, f, text, false);
+        // The carrier the data-use rule looked at for the finding.
+        const Node* c = f.carrier ? f.carrier : &n;
+        use_asked_at = nullptr;
+        if (l.carrier->parent) lit.passed_on = land(l, f, text, false, lit.open && l.carrier == c);
         lit.edges_begin = static_cast<std::uint32_t>(facts->edges.size());
         emit(Ref{RefKind::Literal, last_literal});
         lit.edges_end = static_cast<std::uint32_t>(facts->edges.size());
         if (!lit.open) {
             // Its neighbours in a display take its use: where it stands, or a command or code
             // of more than one word (a lone word says little about the words beside it).
-            const Node* c = f.carrier ? f.carrier : &n;
-            std::optional<std::string> use = data_use_at(*c, text);
+            std::optional<std::string> use = use_asked_at == c ? std::move(use_answer) : data_use_at(*c, text);
             if (!use && text.find(' ') != std::string_view::npos && has_letter_pair(text)) use = data_use(n, text);
             if (use) lit.seed_label = label_id(*use);
         }
@@ -970,6 +1069,8 @@ struct FlowCollector::Impl {
                keeps_value(tree::attribute_attr(*p));
     }
 
+    // The visitor calls see() for every node of the kinds it wants, and most need nothing: the
+    // work on the others stays out of line, so the calls that return at once stay cheap.
     void see(const Node& n, const AncestorFacts& f) {
         switch (n.kind) {
         case Kind::Name:
@@ -992,20 +1093,25 @@ struct FlowCollector::Impl {
         case Kind::AsyncFunctionDef: add_function(n, f); return;
         case Kind::Import:
         case Kind::ImportFrom: add_imports(n, f); return;
-        case Kind::Global:
-        case Kind::Nonlocal: {
-            Scope& s = scopes[scope_of(f.function)];
-            const pyast::IdentSpan ids = n.slot(n.kind == Kind::Global ? Global_names : Nonlocal_names).idents;
-            for (std::uint32_t i = 0; i < ids.size; ++i)
-                (n.kind == Kind::Global ? s.globals : s.nonlocals).push_back(ids.data[i].view());
-            return;
-        }
+        case Kind::Global: add_globals(n, f); return;
         default: return;
         }
     }
 
-    static bool declared(const std::vector<std::string_view>& names, std::string_view name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
+    [[gnu::noinline]] void add_globals(const Node& n, const AncestorFacts& f) {
+        // At module level a global statement changes nothing.
+        const std::uint32_t scope = scope_of(f.function);
+        if (scope == 0) return;
+        scopes[scope].globals = true;
+        const pyast::IdentSpan ids = n.slot(Global_names).idents;
+        for (std::uint32_t i = 0; i < ids.size; ++i) global_names.emplace_back(scope, ids.data[i].view());
+    }
+
+    bool declared_global(std::uint32_t scope, std::string_view name) const {
+        if (!scopes[scope].globals) return false;
+        for (const auto& [s, n] : global_names)
+            if (s == scope && n == name) return true;
+        return false;
     }
 
     FileFlowFactsPtr finish() {

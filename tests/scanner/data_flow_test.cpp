@@ -249,6 +249,33 @@ TEST(DataFlow, ThroughTheScopesNamesAreReadFrom) {
     for (const Case& c : cases) check(c);
 }
 
+// Names that differ in one byte, of the same length (short ones, and long ones that differ only
+// in the middle), are other names: the literal of one does not reach the use of the other.
+TEST(DataFlow, NamesAlikeAreOtherNames) {
+    auto source = [](const std::string& used, const std::string& shown) {
+        return "import os\ndef f(p):\n    " + used + " = p\n    os.remove(" + used + ")\n    " + shown +
+               " = 'Shown below the list'\n    print(" + shown + ")\n";
+    };
+    struct Names {
+        std::string used, shown;
+    };
+    const Names names[] = {
+        {"ab", "ba"},
+        {"abc", "acc"},
+        {"abcdef", "abddef"},
+        {"count_of_rows", "count_of_cols"},
+        {"window_caption_first_label_text", "window_caption_other_label_text"},
+    };
+    for (const Names& n : names) {
+        check(Case{n.used + " beside " + n.shown, {{"m.py", source(n.used, n.shown)}}, "Shown below the list", ""});
+        // Handed from one to the other, the literal does reach the use.
+        const std::string handed = "import os\ndef f():\n    " + n.shown + " = 'Shown below the list'\n    " +
+                                   n.used + " = " + n.shown + "\n    os.remove(" + n.used + ")\n";
+        check(Case{n.shown + " handed to " + n.used, {{"m.py", handed}}, "Shown below the list",
+                   "used as data: command, path or environment argument of os.remove"});
+    }
+}
+
 TEST(DataFlow, ThroughAttributesTextsAndDisplays) {
     const Case cases[] = {
         {"a class attribute compared in another module",
