@@ -1074,7 +1074,7 @@ struct FlowCollector::Impl {
     void see(const Node& n, const AncestorFacts& f) {
         switch (n.kind) {
         case Kind::Name:
-            if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) name_site(n, f);
+            if (ctx_of(n) == pyast::Ctx::Load && may_be_symbol(tree::name_id(n)) && hands_value_on(n)) name_site(n, f);
             return;
         case Kind::Attribute:
             if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) attribute_site(n, f);
