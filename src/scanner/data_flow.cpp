@@ -795,8 +795,10 @@ struct FlowCollector::Impl {
             return false;
         case Kind::Call: {
             if (tree::node_at(*p, tree::Call_func) == &c || c.kind == Kind::Starred) return false;
-            const pyast::NodeList args = tree::list_at(*p, tree::Call_args);
-            const std::int32_t position = index_in(args, &c);
+            // Where the site's nearest call is this one, the visitor already knows which
+            // argument holds the value.
+            const std::int32_t position =
+                p == f.call ? f.call_arg_index : index_in(tree::list_at(*p, tree::Call_args), &c);
             CallInfo& info = call_info(*p);
             if (info.kind == CallInfo::Iface) {
                 targets.push_back(Ref{RefKind::Iface, 0});
