@@ -35,36 +35,38 @@ std::string fill(std::string_view english, std::initializer_list<text::NamedArg>
     }
 }
 
-// The first letters of the parts of names.
+// Parts of names (lower-case letters and "_"), looked for in one pass over a lower-cased name
+// (contains_any without a search of the whole name for each part): a table of the two letters
+// each part opens with tells at each position, in one load, whether any part can start there.
 template <std::size_t N>
-constexpr text::CharSet first_letters(const std::array<std::string_view, N>& parts) {
-    char firsts[N] = {};
-    for (std::size_t i = 0; i < N; ++i) firsts[i] = parts[i].empty() ? '\0' : parts[i][0];
-    return text::CharSet(std::string_view(firsts, N));
-}
-
-template <std::size_t N>
-constexpr bool no_empty_part(const std::array<std::string_view, N>& parts) {
-    for (std::string_view p : parts)
-        if (p.empty()) return false;
-    return true;
-}
-
-// Whether one of `parts` occurs in `name` (contains_any): one pass over the name that compares
-// only where a part's first letter stands, instead of a search of the whole name for each part.
-template <std::size_t N>
-bool holds_part(std::string_view name, const std::array<std::string_view, N>& parts, const text::CharSet& firsts) {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!firsts.contains(name[i])) continue;
-        for (std::string_view p : parts)
-            if (p[0] == name[i] && name.substr(i, p.size()) == p) return true;
+class NameParts {
+public:
+    constexpr explicit NameParts(const std::array<std::string_view, N>& parts) : parts_(parts) {
+        for (std::string_view p : parts) {
+            if (p.size() < 2 || code(p[0]) < 0 || code(p[1]) < 0) throw "a part opens with two letters or '_'";
+            openings_[static_cast<std::size_t>(code(p[0]))] |= std::uint32_t{1} << code(p[1]);
+        }
     }
-    return false;
-}
 
-static_assert(no_empty_part(INTERNAL_FUNCTION_NAME_PARTS) && no_empty_part(DISPLAYISH_FUNCTION_NAME_PARTS));
-constexpr text::CharSet internal_firsts = first_letters(INTERNAL_FUNCTION_NAME_PARTS);
-constexpr text::CharSet displayish_firsts = first_letters(DISPLAYISH_FUNCTION_NAME_PARTS);
+    bool any_in(std::string_view name) const {
+        for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+            const int first = code(name[i]), second = code(name[i + 1]);
+            if (first < 0 || second < 0 || !((openings_[static_cast<std::size_t>(first)] >> second) & 1)) continue;
+            for (std::string_view p : parts_)
+                if (name.substr(i, p.size()) == p) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int code(char c) { return c >= 'a' && c <= 'z' ? c - 'a' : c == '_' ? 26 : -1; }
+
+    const std::array<std::string_view, N>& parts_;
+    std::array<std::uint32_t, 27> openings_{};  // bit s of openings_[f]: a part opens with f, s
+};
+
+constexpr NameParts internal_parts(INTERNAL_FUNCTION_NAME_PARTS);
+constexpr NameParts displayish_parts(DISPLAYISH_FUNCTION_NAME_PARTS);
 
 }  // namespace
 
@@ -134,9 +136,9 @@ Confidence string_confidence(const Node& node, std::string_view text, bool alrea
 
     const std::string function_name = lower_text(enclosing_function_name(node));
     if (!function_name.empty()) {
-        if (holds_part(function_name, INTERNAL_FUNCTION_NAME_PARTS, internal_firsts))
+        if (internal_parts.any_in(function_name))
             return {"Low", fill("internal-looking function: {function_name}", {{"function_name", function_name}})};
-        if (holds_part(function_name, DISPLAYISH_FUNCTION_NAME_PARTS, displayish_firsts))
+        if (displayish_parts.any_in(function_name))
             return {"Medium", fill("display-like function: {function_name}", {{"function_name", function_name}})};
     }
     if (text_looks_like_sentence(text)) return {"Medium", _("sentence-like text")};

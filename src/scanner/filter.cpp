@@ -1,4 +1,6 @@
 // The candidate text filter: decides from a text alone whether it can be user-facing.
+#include <span>
+
 #include "scanner/scanner.hpp"
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
@@ -30,6 +32,14 @@ bool is_ascii_identifier(std::string_view s, bool upper_only) {
     return true;
 }
 
+constexpr bool no_empty_word(std::span<const std::string_view> table) {
+    for (std::string_view w : table)
+        if (w.empty()) return false;
+    return true;
+}
+// A longer text is never one of these words, so the tables are asked of short texts only.
+static_assert(no_empty_word(UI_ACTION_WORDS) && no_empty_word(FILE_MODE_AND_ENCODING_WORDS));
+
 }  // namespace
 
 bool is_probably_translatable(std::string_view text) {
@@ -44,10 +54,11 @@ bool is_probably_translatable(std::string_view text) {
     if (stripped.size() <= 4 && text::length(stripped) == 1) return false;
     // Every action, file-mode and encoding word is at most seven bytes long; longer texts
     // need no lower-casing.
-    const std::string lowered = stripped.size() <= 7 ? lower_text(stripped) : std::string();
-    if (in_table(UI_ACTION_WORDS, lowered)) return true;
+    const bool short_text = stripped.size() <= 7;
+    const std::string lowered = short_text ? lower_text(stripped) : std::string();
+    if (short_text && in_table(UI_ACTION_WORDS, lowered)) return true;
     if (!text::any_char(stripped, &text::is_alnum)) return false;
-    if (in_table(FILE_MODE_AND_ENCODING_WORDS, lowered)) return false;
+    if (short_text && in_table(FILE_MODE_AND_ENCODING_WORDS, lowered)) return false;
     if (stripped.front() == '_' || stripped.back() == '_') return false;
     if (stripped.find("__") != std::string_view::npos) return false;
     if (is_ascii_identifier(stripped, false) && stripped.find('_') != std::string_view::npos) return false;

@@ -118,19 +118,16 @@ std::set<std::string, std::less<>> detect_gettext_call_names(const BindingNodes&
         }
     }
     for (const Node* assign : nodes.assigns) {
-        std::vector<std::string_view> bound;
-        for (const Node* t : tree::list_at(*assign, tree::Assign_targets))
-            if (t) {
-                auto more = iter_target_names(*t);
-                bound.insert(bound.end(), more.begin(), more.end());
-            }
         const Node* value = tree::node_at(*assign, tree::Assign_value);
         if (!value) continue;
         bool gettext_value = is_gettext_attribute(value);
         if (!gettext_value && value->kind == Kind::Name) gettext_value = names.count(tree::name_id(*value)) != 0;
         if (!gettext_value && value->kind == Kind::Call) gettext_value = is_gettext_attribute(tree::node_at(*value, tree::Call_func));
-        if (gettext_value)
-            for (std::string_view name : bound) names.emplace(name);
+        // Few assignments bind a gettext function: only theirs have their targets' names read.
+        if (!gettext_value) continue;
+        for (const Node* t : tree::list_at(*assign, tree::Assign_targets))
+            if (t)
+                for (std::string_view name : iter_target_names(*t)) names.emplace(name);
     }
     return names;
 }

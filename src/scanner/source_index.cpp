@@ -1,18 +1,33 @@
 // Line-start table of one module text.
 #include "scanner/source_index.hpp"
 
+#include <algorithm>
+
 namespace lingwell::scanner {
 
 SourceIndex::SourceIndex(std::string_view text) : text_(text) {
     std::size_t start = 0;
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
+    if (text.find('\r') == std::string_view::npos) {
+        // Only LF ends a line (as in every text the scanner reads): the lines are counted and
+        // found by memchr.
+        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        starts_.reserve(lines);
+        ends_.reserve(lines);
+        for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', start)) {
             starts_.push_back(start);
             ends_.push_back(i);
-            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
             start = i + 1;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = text[i];
+            if (c == '\n' || c == '\r') {
+                starts_.push_back(start);
+                ends_.push_back(i);
+                if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+                start = i + 1;
+            }
         }
     }
     starts_.push_back(start);

@@ -277,6 +277,37 @@ TEST(Regex, SubWithFunctionSeesEachMatch) {
     EXPECT_EQ(visits, 2);
 }
 
+TEST(Regex, PatternsOfEveryGroupCountInTurnAndInsideEachOther) {
+    // One thread matches patterns of few and of many groups in any order, and a callback
+    // matches again while the outer match is still read: each match keeps its own groups.
+    const Regex few("(a)(x)?");
+    std::string many_pattern, subject;
+    for (char c = 'a'; c <= 't'; ++c) {
+        many_pattern += std::string("(") + c + ")";
+        subject += c;
+    }
+    const Regex many(many_pattern + "(z)?");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto m = few.search("ab");
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->group(1), "a");
+        EXPECT_FALSE(m->matched(2));
+        auto big = many.search(subject);
+        ASSERT_TRUE(big);
+        EXPECT_EQ(big->group_count(), 21u);
+        EXPECT_EQ(big->group(20), "t");
+        EXPECT_FALSE(big->matched(21));
+        EXPECT_FALSE(few.search("b"));
+    }
+    const std::string out = many.sub(subject + "-" + subject, [&](const Match& outer) {
+        auto inner = few.search(outer.group());
+        return std::string(outer.group(20)) + (inner ? std::string(inner->group(1)) : "?") +
+               std::to_string(outer.start(1));
+    });
+    EXPECT_EQ(out, "ta0-ta21");
+}
+
 TEST(Regex, SearchFromAPositionSeesTheTextBefore) {
     Regex word("\\bab");
     EXPECT_FALSE(word.search("xab", 1));  // \b looks back at "x"

@@ -1,0 +1,50 @@
+// Parser positions turned into offsets of the module text, for each kind of line end.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "scanner/source_index.hpp"
+
+namespace lingwell::scanner {
+namespace {
+
+TEST(SourceIndex, OffsetsOfPositionsForEachLineEnd) {
+    struct Case {
+        std::string text;
+        std::int64_t line, col;
+        std::optional<std::size_t> offset;
+    };
+    const Case cases[] = {
+        {"ab\ncd", 1, 0, 0},
+        {"ab\ncd", 1, 2, 2},  // the end of a line is a place, the line end itself none
+        {"ab\ncd", 1, 3, std::nullopt},
+        {"ab\ncd", 2, 1, 4},
+        {"ab\ncd", 2, 2, 5},
+        {"ab\ncd", 3, 0, std::nullopt},
+        {"ab\ncd", 0, 0, std::nullopt},
+        {"ab\ncd", 1, -1, std::nullopt},
+        {"a\n\nb", 2, 0, 2},
+        {"a\n\nb", 3, 0, 3},
+        {"x\n", 2, 0, 2},  // the empty line after the last line end
+        {"x\n", 2, 1, std::nullopt},
+        {"", 1, 0, 0},
+        {"ab\r\ncd", 1, 2, 2},
+        {"ab\r\ncd", 1, 3, std::nullopt},
+        {"ab\r\ncd", 2, 0, 4},
+        {"ab\rcd\n", 2, 0, 3},
+        {"ab\rcd\n", 3, 0, 6},
+        {"a\r\rb", 3, 0, 3},
+        {"\xC3\xA9\nx", 1, 1, std::nullopt},  // inside a character
+        {"\xC3\xA9\nx", 1, 2, 2},
+        {"\xC3\xA9\nx", 2, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.line << ':' << c.col);
+        const SourceIndex index(c.text);
+        EXPECT_EQ(index.offset(c.line, c.col), c.offset);
+    }
+}
+
+}  // namespace
+}  // namespace lingwell::scanner
