@@ -795,8 +795,10 @@ struct FlowCollector::Impl {
             return false;
         case Kind::Call: {
             if (tree::node_at(*p, tree::Call_func) == &c || c.kind == Kind::Starred) return false;
-            const pyast::NodeList args = tree::list_at(*p, tree::Call_args);
-            const std::int32_t position = index_in(args, &c);
+            // Where the site's nearest call is this one, the visitor already knows which
+            // argument holds the value.
+            const std::int32_t position =
+                p == f.call ? f.call_arg_index : index_in(tree::list_at(*p, tree::Call_args), &c);
             CallInfo& info = call_info(*p);
             if (info.kind == CallInfo::Iface) {
                 targets.push_back(Ref{RefKind::Iface, 0});
@@ -1074,7 +1076,7 @@ struct FlowCollector::Impl {
     void see(const Node& n, const AncestorFacts& f) {
         switch (n.kind) {
         case Kind::Name:
-            if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) name_site(n, f);
+            if (ctx_of(n) == pyast::Ctx::Load && may_be_symbol(tree::name_id(n)) && hands_value_on(n)) name_site(n, f);
             return;
         case Kind::Attribute:
             if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) attribute_site(n, f);
