@@ -183,24 +183,34 @@ public:
         }
     }
 
-    // Called by the worker that filled outcome `i`. Whoever finds the merge free takes every
-    // finished file at its front; a file finished while another worker merges waits for the
-    // next call, or for finish(). False once merging failed (out of memory): the scan is over.
+    // Called by the worker that filled outcome `i`. The merge runs in two stages, each taken
+    // by whoever finds it free: the value flow takes in every finished file at its front, then
+    // the records of the files the flow has taken are moved into the result, so one worker can
+    // move records while another adds a later file's facts. A file finished while another
+    // worker holds its stage waits for the next call, or for finish(). False once merging
+    // failed (out of memory): the scan is over.
     bool offer(std::size_t i) {
         ready_[i].store(true, std::memory_order_release);
-        if (!mutex_.try_lock()) return true;
+        if (follow_values_ && flow_mutex_.try_lock()) {
+            std::lock_guard lock(flow_mutex_, std::adopt_lock);
+            add_flows();
+        }
+        if (!mutex_.try_lock()) return !flow_failed_.load(std::memory_order_relaxed);
         std::lock_guard lock(mutex_, std::adopt_lock);
         drain();
-        return !failure_;
+        return !failure_ && !flow_failed_.load(std::memory_order_relaxed);
     }
 
     // After every worker has stopped scanning: merges what is left, then raises the failure or
     // the cancellation that decides the outcome (the first file in discovery order that failed
     // or was never reached). The value flow's end is shared out by `share`.
     void finish(const ProjectFlow::ShareOut& share) {
-        std::lock_guard lock(mutex_);
+        std::scoped_lock lock(flow_mutex_, mutex_);
+        if (follow_values_) add_flows();
         drain();
+        // A merge failure is at or before the file the flow stopped at.
         if (failure_) std::rethrow_exception(failure_);
+        if (flow_failure_) std::rethrow_exception(flow_failure_);
         if (front_ == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
             flow_.apply(result_.findings, share);
@@ -212,16 +222,42 @@ public:
     }
 
 private:
+    // The flow's stage (under flow_mutex_): each finished file's facts join the project's
+    // flow in discovery order, its findings to begin where the files before it leave off.
+    void add_flows() {
+        if (flow_failure_) return;
+        std::size_t i = flow_front_.load(std::memory_order_relaxed);
+        try {
+            for (; i < outcomes_.size() && ready_[i].load(std::memory_order_acquire); ++i) {
+                const Outcome& o = outcomes_[i];
+                if (o.state == Outcome::State::Failed) return;  // the merge stops there too
+                if (o.state == Outcome::State::Scanned) {
+                    if (o.flow) flow_.add(*o.flow, flow_findings_, o.file.findings);
+                    flow_findings_ += o.file.findings.size();
+                }
+                // The outcome is the merge's from here: it reads what the flow was done with.
+                flow_front_.store(i + 1, std::memory_order_release);
+            }
+        } catch (const std::bad_alloc&) {
+            flow_failure_ = out_of_memory(rels_[i]);
+            flow_failed_.store(true, std::memory_order_relaxed);
+        } catch (...) {
+            flow_failure_ = std::current_exception();
+            flow_failed_.store(true, std::memory_order_relaxed);
+        }
+    }
+
+    // The records' stage (under mutex_): moves the files the flow has taken into the result.
     void drain() {
         if (failure_) return;
+        const std::size_t limit = follow_values_ ? flow_front_.load(std::memory_order_acquire) : outcomes_.size();
         try {
-            while (front_ < outcomes_.size() && ready_[front_].load(std::memory_order_acquire)) {
+            while (front_ < limit && ready_[front_].load(std::memory_order_acquire)) {
                 Outcome& o = outcomes_[front_];
                 if (o.state == Outcome::State::Failed) return;
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow && follow_values_) flow_.add(*o.flow, result_.findings.size(), o.file.findings);
                     if (o.flow) done_with(std::move(o.flow));
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
@@ -257,6 +293,13 @@ private:
     std::int64_t next_id_ = 1;
     std::exception_ptr failure_;
     bool follow_values_;
+    // The flow's stage: its own lock, the first file it has not taken, and the findings of
+    // the files it has taken.
+    std::mutex flow_mutex_;
+    std::atomic<std::size_t> flow_front_{0};
+    std::size_t flow_findings_ = 0;
+    std::exception_ptr flow_failure_;
+    std::atomic<bool> flow_failed_{false};
     ProjectFlow flow_;  // the merged files' value flow, in discovery order
     std::vector<FileFlowFactsPtr> kept_facts_;  // merged facts kept to the end (room only with several workers)
 };
