@@ -105,6 +105,10 @@ public:
         static std::atomic<int> serial{0};
         root_ = std::filesystem::temp_directory_path() /
                 ("lingwell-review-" + std::to_string(::getpid()) + "-" + std::to_string(serial++)) / name;
+        // A folder of this name left by an earlier run that ended early (its process id taken
+        // again since) is stale: the copy starts afresh.
+        std::error_code stale;
+        std::filesystem::remove_all(root_.parent_path(), stale);
         std::filesystem::create_directories(root_.parent_path());
         std::filesystem::copy(std::filesystem::path(LINGWELL_SOURCE_DIR) / "tests/ui/fixtures/review_project" / name,
                               root_, std::filesystem::copy_options::recursive);
