@@ -11,10 +11,12 @@
 #include "scanner/data_flow_facts.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "app/i18n.hpp"
 #include "scanner/data_use.hpp"
@@ -78,6 +80,19 @@ constexpr std::array<std::string_view, 4> VALUE_BUILDING_CALL_NAMES = {"format",
 // The context of a Name or Attribute, kept in the node itself.
 pyast::Ctx ctx_of(const Node& n) { return static_cast<pyast::Ctx>(n.inline_field); }
 
+// The most slots a table keeps from one file to the next on a worker: enough for all but the
+// largest modules, and little to clear for each small one after a large one.
+constexpr std::size_t kKeptSlots = 4096;
+
+// Empties an open-addressing table that held `used` entries, down to the slots that many need:
+// the next file is cleared in the time this one was filled, whatever a larger one before left.
+template <class Slot>
+void reset_slots(std::vector<Slot>& slots, std::size_t used) {
+    const std::size_t fit = std::max<std::size_t>(64, std::bit_ceil(2 * used + 2));
+    if (fit > kKeptSlots) slots = {};
+    else slots.assign(std::min(fit, slots.size()), Slot{});
+}
+
 // A map from keys to ids with open addressing, for the collector's many small look-ups: one
 // allocation per growth instead of one per entry.
 template <class Key, class Hash>
@@ -98,6 +113,11 @@ public:
         return const_cast<FlatIds*>(this)->probe(key, static_cast<std::uint32_t>(Hash{}(key)))->id;
     }
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    // Empty again, keeping slots for the next file (see reset_slots).
+    void reset() {
+        reset_slots(slots_, size_);
+        size_ = 0;
+    }
 
 private:
     // The hash is kept beside the key: a probe compares keys only where the hashes agree, and
@@ -143,6 +163,10 @@ public:
         if ((size_ + 1) * 2 > slots_.size()) grow();
         place(Slot{hash, id});
         ++size_;
+    }
+    void reset() {
+        reset_slots(slots_, size_);
+        size_ = 0;
     }
 
 private:
@@ -237,6 +261,11 @@ public:
             }
             if (same(s, k, name)) return s;
         }
+    }
+    void reset() {
+        reset_slots(slots_, texts_.size());
+        if (texts_.capacity() > kKeptSlots) texts_ = {};
+        else texts_.clear();
     }
 
 private:
@@ -526,7 +555,7 @@ struct FlowCollector::Impl {
         std::uint32_t parent;
         bool globals = false;  // a global statement in it names some names of the module
     };
-    std::vector<Scope> scopes{Scope{0, false}};
+    std::vector<Scope> scopes;  // the module's is pushed when the collector is made
     std::vector<std::pair<std::uint32_t, std::string_view>> global_names;  // scope, name
     FlatIds<const Node*, PointerHash> function_scopes;
     const Node* last_function = nullptr;
@@ -607,7 +636,72 @@ struct FlowCollector::Impl {
 
     std::vector<Ref> targets;  // scratch: where the current site's value goes
 
-    explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {}
+    explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {
+        Scratch& kept = scratch();
+        name_table = std::exchange(kept.name_table, {});
+        label_ids = std::exchange(kept.label_ids, {});
+        data_text_ids = std::exchange(kept.data_text_ids, {});
+        function_scopes = std::exchange(kept.function_scopes, {});
+        symbol_ids = std::exchange(kept.symbol_ids, {});
+        groups = std::exchange(kept.groups, {});
+        scopes = std::exchange(kept.scopes, {});
+        global_names = std::exchange(kept.global_names, {});
+        symbol_names = std::exchange(kept.symbol_names, {});
+        symbol_scope_module = std::exchange(kept.symbol_scope_module, {});
+        literal_nodes = std::exchange(kept.literal_nodes, {});
+        group_nodes = std::exchange(kept.group_nodes, {});
+        targets = std::exchange(kept.targets, {});
+        scopes.push_back(Scope{0, false});
+    }
+
+    ~Impl() {
+        Scratch& kept = scratch();
+        name_table.reset();
+        label_ids.reset();
+        data_text_ids.reset();
+        function_scopes.reset();
+        symbol_ids.reset();
+        groups.reset();
+        kept.name_table = std::move(name_table);
+        kept.label_ids = std::move(label_ids);
+        kept.data_text_ids = std::move(data_text_ids);
+        kept.function_scopes = std::move(function_scopes);
+        kept.symbol_ids = std::move(symbol_ids);
+        kept.groups = std::move(groups);
+        kept.scopes = cleared(scopes);
+        kept.global_names = cleared(global_names);
+        kept.symbol_names = cleared(symbol_names);
+        kept.symbol_scope_module = cleared(symbol_scope_module);
+        kept.literal_nodes = cleared(literal_nodes);
+        kept.group_nodes = cleared(group_nodes);
+        kept.targets = cleared(targets);
+    }
+
+    // The tables and lists of one file's visit, kept cleared on each worker for the next file:
+    // most files are small, and tables made anew would grow again from their first slots for
+    // each. A collector made while another lives on the same worker starts from empty ones.
+    struct Scratch {
+        NameTable name_table;
+        TextIds label_ids, data_text_ids;
+        FlatIds<const Node*, PointerHash> function_scopes, groups;
+        FlatIds<std::uint64_t, PairHash> symbol_ids;
+        std::vector<Scope> scopes;
+        std::vector<std::pair<std::uint32_t, std::string_view>> global_names;
+        std::vector<std::string_view> symbol_names;
+        std::vector<std::uint8_t> symbol_scope_module;
+        std::vector<const Node*> literal_nodes, group_nodes;
+        std::vector<Ref> targets;
+    };
+    static Scratch& scratch() {
+        static thread_local Scratch kept;
+        return kept;
+    }
+    template <class T>
+    static std::vector<T> cleared(std::vector<T>& v) {
+        if (v.capacity() > kKeptSlots) return {};
+        v.clear();
+        return std::move(v);
+    }
 
     std::uint32_t name_id(std::string_view name) {
         NameTable::Slot& s = name_table.find_or_add(name_key(name), name);
