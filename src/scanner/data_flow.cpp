@@ -203,16 +203,6 @@ constexpr std::uint32_t kWholeKey = 16;
 NameKey name_key(std::string_view name) {
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     const std::size_t n = name.size();
-    auto load64 = [](const unsigned char* q) {
-        std::uint64_t v;
-        std::memcpy(&v, q, 8);
-        return v;
-    };
-    auto load32 = [](const unsigned char* q) {
-        std::uint32_t v;
-        std::memcpy(&v, q, 4);
-        return std::uint64_t{v};
-    };
     NameKey k;
     k.size = static_cast<std::uint32_t>(n);
     if (n >= 8) {

@@ -22,21 +22,23 @@ inline std::size_t short_hash(std::string_view s) noexcept {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// Eight or four bytes of a text as one number, wherever they stand in memory.
+inline std::uint64_t load64(const unsigned char* q) noexcept {
+    std::uint64_t v;
+    std::memcpy(&v, q, 8);
+    return v;
+}
+inline std::uint64_t load32(const unsigned char* q) noexcept {
+    std::uint32_t v;
+    std::memcpy(&v, q, 4);
+    return std::uint64_t{v};
+}
+
 // A hash of a whole text read eight bytes at a time, for tables that live within one process
 // (a module's look-ups while it is visited): its values are never stored or compared across runs.
 inline std::size_t word_hash(std::string_view s) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     std::size_t n = s.size();
-    auto load64 = [](const unsigned char* q) {
-        std::uint64_t v;
-        std::memcpy(&v, q, 8);
-        return v;
-    };
-    auto load32 = [](const unsigned char* q) {
-        std::uint32_t v;
-        std::memcpy(&v, q, 4);
-        return std::uint64_t{v};
-    };
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (std::uint64_t{n} * 0xC2B2AE3D27D4EB4Full);
     auto mix = [&h](std::uint64_t w) {
         h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
