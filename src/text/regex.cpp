@@ -6,7 +6,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <algorithm>
 #include <mutex>
 
 namespace lingwell::text {
@@ -232,54 +231,33 @@ pcre2_code* variant(const CompiledRegex& c, unsigned mode) {
     return c.full;
 }
 
-// One match block per thread, grown to the most groups a pattern has needed: most matches are
-// a yes or no on one literal, and a block made and freed for each cost more than the match.
-// The offsets are copied out before run_pcre2 returns, so a callback may match again.
-class ThreadMatchData {
-public:
-    ThreadMatchData() = default;
-    ThreadMatchData(const ThreadMatchData&) = delete;
-    ThreadMatchData& operator=(const ThreadMatchData&) = delete;
-    ~ThreadMatchData() { pcre2_match_data_free(md_); }
-
-    pcre2_match_data* with_pairs(std::uint32_t pairs) {
-        if (!md_ || pcre2_get_ovector_count(md_) < pairs) {
-            pcre2_match_data_free(md_);
-            md_ = pcre2_match_data_create(std::max<std::uint32_t>(pairs, 16), nullptr);
-        }
-        return md_;
-    }
-
-private:
-    pcre2_match_data* md_ = nullptr;
-};
-
-// Runs one match; returns the match count (> 0), 0 for no match. Fills `offsets` when given,
-// one pair for the match and one for each group of the pattern.
+// Runs one match; returns the match count (> 0), 0 for no match. Fills `offsets` when given.
 int run_pcre2(pcre2_code* code, std::string_view subject, std::size_t pos, std::uint32_t flags,
               std::vector<std::size_t>* offsets, const std::string& pattern) {
-    static thread_local ThreadMatchData match_data;
-    std::uint32_t groups = 0;
-    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
-    const std::uint32_t pairs = groups + 1;
-    pcre2_match_data* md = match_data.with_pairs(pairs);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
     if (!md) throw RegexError("out of memory matching '" + pattern + "'");
     auto subj = reinterpret_cast<PCRE2_SPTR>(subject.data());
     int rc = pcre2_match(code, subj, subject.size(), pos, flags, md, nullptr);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
         rc = pcre2_match(code, subj, subject.size(), pos, flags | PCRE2_NO_JIT, md, nullptr);
-    if (rc == PCRE2_ERROR_NOMATCH) return 0;
+    if (rc == PCRE2_ERROR_NOMATCH) {
+        pcre2_match_data_free(md);
+        return 0;
+    }
     if (rc < 0) {
         PCRE2_UCHAR buf[256];
         pcre2_get_error_message(rc, buf, sizeof buf);
+        pcre2_match_data_free(md);
         throw RegexError("regular expression '" + pattern + "' failed: " + reinterpret_cast<const char*>(buf));
     }
     if (offsets) {
+        std::uint32_t pairs = pcre2_get_ovector_count(md);
         PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
         offsets->resize(2 * static_cast<std::size_t>(pairs));
         for (std::uint32_t k = 0; k < 2 * pairs; ++k)
             (*offsets)[k] = ov[k] == PCRE2_UNSET ? Match::npos : static_cast<std::size_t>(ov[k]);
     }
+    pcre2_match_data_free(md);
     return rc;
 }
 
