@@ -532,13 +532,14 @@ void keep_what_rates(Gathered& g) {
 
 }  // namespace
 
-struct FlowCollector::Impl {
-    const std::set<std::string, std::less<>>& translation_names;
-    std::unique_ptr<Gathered> facts = std::make_unique<Gathered>();
-
+// The tables and lists of one file's visit, kept cleared on each worker for the next file:
+// most files are small, and tables made anew would grow again from their first slots for
+// each. A collector made while another lives on the same worker starts from empty ones.
+struct VisitTables {
     // Every name the facts or the symbols hold.
     NameTable name_table;
-    TextIds label_ids;  // into facts->labels
+    TextIds label_ids;      // into facts->labels
+    TextIds data_text_ids;  // into facts->data_texts
 
     // Scopes: 0 the module, then one per function, in the order met.
     struct Scope {
@@ -548,8 +549,6 @@ struct FlowCollector::Impl {
     std::vector<Scope> scopes;  // the module's is pushed when the collector is made
     std::vector<std::pair<std::uint32_t, std::string_view>> global_names;  // scope, name
     FlatIds<const Node*, PointerHash> function_scopes;
-    const Node* last_function = nullptr;
-    std::uint32_t last_scope = 0;
 
     // Symbols: a name of one scope that may hold a literal's value (a parameter, an imported
     // name, a name something flows into). Names that never do are not tracked at all, so a
@@ -558,6 +557,21 @@ struct FlowCollector::Impl {
     FlatIds<std::uint64_t, PairHash> symbol_ids;
     std::vector<std::string_view> symbol_names;
     std::vector<std::uint8_t> symbol_scope_module;  // bound at module level by assignment
+
+    std::vector<const Node*> literal_nodes;
+    FlatIds<const Node*, PointerHash> groups;  // display -> group
+    std::vector<const Node*> group_nodes;
+
+    std::vector<Ref> targets;  // scratch: where the current site's value goes
+};
+
+struct FlowCollector::Impl : VisitTables {
+    const std::set<std::string, std::less<>>& translation_names;
+    std::unique_ptr<Gathered> facts = std::make_unique<Gathered>();
+
+    const Node* last_function = nullptr;
+    std::uint32_t last_scope = 0;
+
     // A bit for the length and first and last letters of every symbol's name: most names
     // read are of no symbol, and most of those are told so without hashing the name.
     std::array<std::uint64_t, 64> symbol_filter{};
@@ -619,78 +633,37 @@ struct FlowCollector::Impl {
 
     const Node* last_literal_node = nullptr;
     std::uint32_t last_literal = kNone;
-    std::vector<const Node*> literal_nodes;
-    FlatIds<const Node*, PointerHash> groups;  // display -> group
-    std::vector<const Node*> group_nodes;
-    TextIds data_text_ids;  // into facts->data_texts
-
-    std::vector<Ref> targets;  // scratch: where the current site's value goes
-
     explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {
-        Scratch& kept = scratch();
-        name_table = std::exchange(kept.name_table, {});
-        label_ids = std::exchange(kept.label_ids, {});
-        data_text_ids = std::exchange(kept.data_text_ids, {});
-        function_scopes = std::exchange(kept.function_scopes, {});
-        symbol_ids = std::exchange(kept.symbol_ids, {});
-        groups = std::exchange(kept.groups, {});
-        scopes = std::exchange(kept.scopes, {});
-        global_names = std::exchange(kept.global_names, {});
-        symbol_names = std::exchange(kept.symbol_names, {});
-        symbol_scope_module = std::exchange(kept.symbol_scope_module, {});
-        literal_nodes = std::exchange(kept.literal_nodes, {});
-        group_nodes = std::exchange(kept.group_nodes, {});
-        targets = std::exchange(kept.targets, {});
+        static_cast<VisitTables&>(*this) = std::exchange(kept_tables(), {});
         scopes.push_back(Scope{0, false});
     }
 
     ~Impl() {
-        Scratch& kept = scratch();
         name_table.reset();
         label_ids.reset();
         data_text_ids.reset();
         function_scopes.reset();
         symbol_ids.reset();
         groups.reset();
-        kept.name_table = std::move(name_table);
-        kept.label_ids = std::move(label_ids);
-        kept.data_text_ids = std::move(data_text_ids);
-        kept.function_scopes = std::move(function_scopes);
-        kept.symbol_ids = std::move(symbol_ids);
-        kept.groups = std::move(groups);
-        kept.scopes = cleared(scopes);
-        kept.global_names = cleared(global_names);
-        kept.symbol_names = cleared(symbol_names);
-        kept.symbol_scope_module = cleared(symbol_scope_module);
-        kept.literal_nodes = cleared(literal_nodes);
-        kept.group_nodes = cleared(group_nodes);
-        kept.targets = cleared(targets);
+        clear(scopes);
+        clear(global_names);
+        clear(symbol_names);
+        clear(symbol_scope_module);
+        clear(literal_nodes);
+        clear(group_nodes);
+        clear(targets);
+        kept_tables() = std::move(static_cast<VisitTables&>(*this));
     }
 
-    // The tables and lists of one file's visit, kept cleared on each worker for the next file:
-    // most files are small, and tables made anew would grow again from their first slots for
-    // each. A collector made while another lives on the same worker starts from empty ones.
-    struct Scratch {
-        NameTable name_table;
-        TextIds label_ids, data_text_ids;
-        FlatIds<const Node*, PointerHash> function_scopes, groups;
-        FlatIds<std::uint64_t, PairHash> symbol_ids;
-        std::vector<Scope> scopes;
-        std::vector<std::pair<std::uint32_t, std::string_view>> global_names;
-        std::vector<std::string_view> symbol_names;
-        std::vector<std::uint8_t> symbol_scope_module;
-        std::vector<const Node*> literal_nodes, group_nodes;
-        std::vector<Ref> targets;
-    };
-    static Scratch& scratch() {
-        static thread_local Scratch kept;
+    static VisitTables& kept_tables() {
+        static thread_local VisitTables kept;
         return kept;
     }
+    // Empty, keeping its room unless that is more than the next file is worth.
     template <class T>
-    static std::vector<T> cleared(std::vector<T>& v) {
-        if (v.capacity() > kKeptSlots) return {};
-        v.clear();
-        return std::move(v);
+    static void clear(std::vector<T>& v) {
+        if (v.capacity() > kKeptSlots) v = {};
+        else v.clear();
     }
 
     std::uint32_t name_id(std::string_view name) {
