@@ -283,7 +283,6 @@ private:
         kept_facts_.push_back(std::move(facts));
     }
 
-private:
     std::vector<Outcome>& outcomes_;
     const std::vector<std::string>& rels_;
     std::vector<std::atomic<bool>> ready_;  // outcome i is filled in (its worker is done with it)
