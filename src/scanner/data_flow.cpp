@@ -671,6 +671,18 @@ struct FlowCollector::Impl : VisitTables {
     explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {
         static_cast<VisitTables&>(*this) = std::exchange(kept_tables(), {});
         scopes.push_back(Scope{0, false});
+        for (const std::string& name : names) {
+            const std::uint32_t bit = filter_bit(name);
+            translation_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        }
+    }
+
+    // The same bits for the names of translation calls: most calls are told apart from them
+    // without a search of the set.
+    std::array<std::uint64_t, 64> translation_filter{};
+    bool translation_name(std::string_view name) const {
+        const std::uint32_t bit = filter_bit(name);
+        return ((translation_filter[bit >> 6] >> (bit & 63)) & 1) && translation_names.count(name);
     }
 
     ~Impl() {
@@ -872,15 +884,10 @@ struct FlowCollector::Impl : VisitTables {
         return label;
     }
 
-    // The label of the data use where `carrier` stands (kNone for none), and the last answer
-    // it gave, which a literal's own use asks for again.
-    const Node* use_asked_at = nullptr;
-    std::uint32_t use_answer = kNone;
+    // The label of the data use where `carrier` stands, kNone for none.
     std::uint32_t use_at(const Node& carrier, std::string_view text) {
-        use_asked_at = &carrier;
         const std::optional<DataUse> found = find_data_use_at(carrier, text);
-        use_answer = found ? use_label(*found) : kNone;
-        return use_answer;
+        return found ? use_label(*found) : kNone;
     }
 
     // `no_use_there`: the data-use rule already found no use of the value where the carrier
@@ -1034,7 +1041,7 @@ struct FlowCollector::Impl : VisitTables {
         const Node* func = tree::node_at(call, tree::Call_func);
         const std::string_view name = call_name(call);
         if (!func || name.empty()) return info;
-        if (interface_call(name) || (func->kind == Kind::Name && translation_names.count(name)) ||
+        if (interface_call(name) || (func->kind == Kind::Name && translation_name(name)) ||
             (func->kind == Kind::Attribute && is_known_gettext_method_name(name))) {
             info.kind = CallInfo::Iface;
             return info;
@@ -1133,13 +1140,12 @@ struct FlowCollector::Impl : VisitTables {
     std::optional<std::string_view> rule_use() {
         if (!reason_words_known) {
             reason_words_known = true;
-            static constexpr std::string_view english = "used as data: {use}";
             const std::string mark = "\x01";
             std::string filled;
             try {
-                filled = text::format_named(_(english), {{"use", mark}});
+                filled = text::format_named(_("used as data: {use}"), {{"use", mark}});
             } catch (const Error&) {
-                filled = text::format_named(english, {{"use", mark}});
+                filled = text::format_named("used as data: {use}", {{"use", mark}});
             }
             const std::size_t at = filled.find(mark);
             if (at != std::string::npos && filled.find(mark, at + 1) == std::string::npos)
@@ -1177,24 +1183,54 @@ struct FlowCollector::Impl : VisitTables {
         const Landing l = landing_of(n, f.carrier);
         // The carrier the data-use rule looked at for the finding.
         const Node* c = f.carrier ? f.carrier : &n;
-        use_asked_at = nullptr;
-        if (l.carrier->parent) lit.passed_on = land(l, f, text, false, lit.open && l.carrier == c);
+        if (l.carrier->parent) {
+            if (lit.open) lit.passed_on = land(l, f, text, false, l.carrier == c);
+            else bind_only(l, f);
+        }
         lit.edges_begin = static_cast<std::uint32_t>(facts->edges.size());
         emit(Ref{RefKind::Literal, last_literal});
         lit.edges_end = static_cast<std::uint32_t>(facts->edges.size());
-        if (!lit.open) {
+        if (n.parent && is_display(*n.parent) && !unpacked(l)) {
+            const auto fresh = static_cast<std::uint32_t>(group_nodes.size());
+            lit.group = groups.find_or_add(n.parent, fresh);
+            if (lit.group == fresh) group_nodes.push_back(n.parent);
+        }
+        if (!lit.open && lit.group != kNone) {
             // Its neighbours in a display take its use: where it stands, or a command or code
             // of more than one word (a lone word says little about the words beside it).
-            lit.seed_label = use_asked_at == c ? use_answer : use_at(*c, text);
+            lit.seed_label = use_at(*c, text);
             if (lit.seed_label == kNone && text.find(' ') != std::string_view::npos && has_letter_pair(text)) {
                 if (const std::optional<std::string_view> use = rule_use()) lit.seed_label = label_id(std::string(*use));
                 else if (const std::optional<std::string> found = data_use(n, text)) lit.seed_label = label_id(*found);
             }
         }
-        if (n.parent && is_display(*n.parent) && !unpacked(l)) {
-            const auto fresh = static_cast<std::uint32_t>(group_nodes.size());
-            lit.group = groups.find_or_add(n.parent, fresh);
-            if (lit.group == fresh) group_nodes.push_back(n.parent);
+    }
+
+    // A literal the data-use rule found a use for follows no edge of its own: of the places its
+    // value lands, only the names it is bound to count, as symbols the reads of them follow.
+    void bind_only(const Landing& l, const AncestorFacts& f) {
+        const Node& c = *l.carrier;
+        const Node& p = *c.parent;
+        switch (p.kind) {
+        case Kind::Call: {
+            // `lines.append(value)`: the container is bound.
+            const Node* func = tree::node_at(p, tree::Call_func);
+            if (func == &c || c.kind == Kind::Starred || !func || func->kind != Kind::Attribute ||
+                !in_table(CONTAINER_FILLING_METHODS, tree::attribute_attr(*func)))
+                return;
+            const CallInfo& info = call_info(p);
+            if (info.kind == CallInfo::Follow && info.fills)
+                bind(*tree::node_at(*func, tree::Attribute_value), nullptr, 2, l, scope_of(f.function), false);
+            return;
+        }
+        case Kind::Assign:
+        case Kind::AnnAssign:
+        case Kind::AugAssign:
+        case Kind::NamedExpr:
+        case Kind::For:
+        case Kind::AsyncFor:
+        case Kind::comprehension: land(l, f, {}, false, true); return;
+        default: return;
         }
     }
 
