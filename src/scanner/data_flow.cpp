@@ -208,7 +208,9 @@ struct NameKey {
 };
 constexpr std::uint32_t kWholeKey = 16;
 
-NameKey name_key(std::string_view name) {
+// Made for every name the collector looks up, so kept to a few instructions: one product
+// whose high half is the hash (the tables index by its low bits).
+[[gnu::always_inline]] inline NameKey name_key(std::string_view name) {
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     const std::size_t n = name.size();
     NameKey k;
@@ -221,10 +223,10 @@ NameKey name_key(std::string_view name) {
     } else if (n > 0) {
         k.head = std::uint64_t{p[0]} | std::uint64_t{p[n / 2]} << 8 | std::uint64_t{p[n - 1]} << 16;
     }
-    std::uint64_t h = (k.head * 0x9E3779B97F4A7C15ull) ^ (k.tail * 0xC2B2AE3D27D4EB4Full) ^ n;
-    if (n > kWholeKey) h ^= word_hash(name.substr(8, n - kWholeKey));
-    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
-    k.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    std::uint64_t h = k.head ^ std::rotl(k.tail, 29) ^ (std::uint64_t{n} << 56);
+    if (n > kWholeKey) [[unlikely]]
+        h ^= word_hash(name.substr(8, n - kWholeKey));
+    k.hash = static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32);
     return k;
 }
 
@@ -1023,6 +1025,9 @@ struct FlowCollector::Impl : VisitTables {
         enum Kind : std::uint8_t { None, Iface, Console, Follow };
         const Node* call = nullptr;
         Kind kind = None;
+        // The names of the callee and of the receiver it is called on, given ids once a call
+        // site names them.
+        std::string_view name_text, receiver_text;
         std::uint32_t name = kNone;
         std::uint32_t receiver = kNone;
         bool method = false;
@@ -1051,19 +1056,23 @@ struct FlowCollector::Impl : VisitTables {
             return info;
         }
         info.kind = CallInfo::Follow;
-        info.name = name_id(name);
+        info.name_text = name;
         info.method = func->kind == Kind::Attribute;
         if (info.method) {
             const Node* receiver = tree::node_at(*func, tree::Attribute_value);
-            if (receiver && receiver->kind == Kind::Name) info.receiver = name_id(tree::name_id(*receiver));
+            if (receiver && receiver->kind == Kind::Name) info.receiver_text = tree::name_id(*receiver);
             info.fills = receiver && (receiver->kind == Kind::Name || receiver->kind == Kind::Attribute) &&
                          in_table(CONTAINER_FILLING_METHODS, name);
         }
         return info;
     }
 
-    bool call_site(const CallInfo& info, std::int32_t position, std::uint32_t keyword) {
+    bool call_site(CallInfo& info, std::int32_t position, std::uint32_t keyword) {
         if (info.kind != CallInfo::Follow) return false;
+        if (info.name == kNone) {
+            info.name = name_id(info.name_text);
+            if (!info.receiver_text.empty()) info.receiver = name_id(info.receiver_text);
+        }
         facts->calls.push_back(CallSite{info.name, info.receiver, keyword, position, info.method});
         targets.push_back(Ref{RefKind::Call, static_cast<std::uint32_t>(facts->calls.size() - 1)});
         return true;
@@ -1086,9 +1095,26 @@ struct FlowCollector::Impl : VisitTables {
         emit(Ref{RefKind::Symbol, symbol});
     }
 
+    // Whether the parent of `c` may carry its value on or be one of the places where an
+    // attribute counts: most attributes read stand where neither is so (an assigned value, a
+    // statement of their own), told before any climb.
+    static bool may_count_at(const Node& c) {
+        const Node* p = c.parent;
+        if (!p) return false;
+        switch (p->kind) {
+        case Kind::Compare:
+        case Kind::Index:
+        case Kind::Dict:
+        case Kind::Call:
+        case Kind::keyword: return true;
+        default: return carries(*p, c);
+        }
+    }
+
     // An attribute counts where its value is compared, used as a key or written, and where it
     // is shown in a widget.
     [[gnu::noinline]] void attribute_site(const Node& n, const AncestorFacts& f) {
+        if (!may_count_at(f.carrier ? *f.carrier : n)) return;
         const Landing l = landing_of(n, f.carrier);
         const Node* p = l.carrier->parent;
         if (!p) return;
