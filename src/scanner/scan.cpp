@@ -266,7 +266,7 @@ public:
     // candidate per 300 bytes, lists of interface texts one per 100. Pages never written are
     // never resident; where even the room cannot be had, the list grows as it must.
     void reserve(std::uintmax_t source_bytes) noexcept {
-        if (follow_values_) flow_.reserve(source_bytes);
+        if (follow_values_) flow_->reserve(source_bytes);
         try {
             result_.findings.reserve(static_cast<std::size_t>(
                 std::min<std::uintmax_t>(source_bytes / 128 + 64, std::uintmax_t{1} << 22)));
@@ -297,7 +297,8 @@ public:
     // the cancellation that decides the outcome (the first file in discovery order that failed
     // or was never reached). The value flow's end is shared out among `crew` and the calling
     // thread (no crew: all on the calling thread), and the facts kept to the end are freed by
-    // the threads that made them as the first share-out begins.
+    // the threads that made them as the first share-out begins. The crew is closed once the
+    // flow is resolved.
     void finish(Crew* crew) {
         std::scoped_lock lock(flow_mutex_, mutex_);
         if (follow_values_) add_flows();
@@ -315,8 +316,11 @@ public:
                     crew->run(count, task, first ? &free_own : nullptr);
                     first = false;
                 };
-            flow_.apply(result_.findings, share);
-            // The facts of any thread that was not there to free them.
+            flow_->apply(result_.findings, share);
+            // The crew's workers end while this thread frees the flow, and the facts of any
+            // thread that was not there to free them.
+            if (crew) crew->close();
+            flow_.reset();
             kept_facts_ = std::vector<Kept>();
             return;
         }
@@ -336,7 +340,7 @@ private:
                 const Outcome& o = outcomes_[i];
                 if (o.state == Outcome::State::Failed) return;  // the merge stops there too
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow) flow_.add(*o.flow, flow_findings_, o.file.findings);
+                    if (o.flow) flow_->add(*o.flow, flow_findings_, o.file.findings);
                     flow_findings_ += o.file.findings.size();
                 }
                 // The outcome is the merge's from here: it reads what the flow was done with.
@@ -412,7 +416,7 @@ private:
     std::size_t flow_findings_ = 0;
     std::exception_ptr flow_failure_;
     std::atomic<bool> flow_failed_{false};
-    ProjectFlow flow_;  // the merged files' value flow, in discovery order
+    std::optional<ProjectFlow> flow_{std::in_place};  // the merged files' value flow, in discovery order
     struct Kept {
         std::thread::id maker;
         FileFlowFactsPtr facts;
