@@ -255,6 +255,7 @@ public:
           rels_(rels),
           ready_(outcomes.size()),
           makers_(follow_values && workers > 1 ? outcomes.size() : 0),
+          finding_counts_(follow_values ? outcomes.size() : 0),
           result_(result),
           follow_values_(follow_values),
           keep_facts_(follow_values && workers > 1) {
@@ -276,13 +277,14 @@ public:
     }
 
     // Called by the worker that filled outcome `i`. The merge runs in two stages, each taken
-    // by whoever finds it free: the value flow takes in every finished file at its front, then
-    // the records of the files the flow has taken are moved into the result, so one worker can
-    // move records while another adds a later file's facts. A file finished while another
-    // worker holds its stage waits for the next call, or for finish(). False once merging
-    // failed (out of memory): the scan is over.
+    // by whoever finds it free and each going through the finished files in discovery order at
+    // its own pace: the value flow takes in their facts, the records' stage moves their records
+    // into the result, so one worker can move records while another adds facts. A file
+    // finished while another worker holds a stage waits there for the next call, or for
+    // finish(). False once merging failed (out of memory): the scan is over.
     bool offer(std::size_t i) {
         if (!makers_.empty()) makers_[i] = std::this_thread::get_id();
+        if (follow_values_) finding_counts_[i] = outcomes_[i].file.findings.size();
         ready_[i].store(true, std::memory_order_release);
         if (follow_values_ && flow_mutex_.try_lock()) {
             std::lock_guard lock(flow_mutex_, std::adopt_lock);
@@ -304,10 +306,11 @@ public:
         std::scoped_lock lock(flow_mutex_, mutex_);
         if (follow_values_) add_flows();
         drain();
-        // A merge failure is at or before the file the flow stopped at.
+        // The stages went on each by itself: the failure of the earlier file decides.
+        if (flow_failure_ && (!failure_ || flow_failure_at_ < front_)) std::rethrow_exception(flow_failure_);
         if (failure_) std::rethrow_exception(failure_);
-        if (flow_failure_) std::rethrow_exception(flow_failure_);
-        if (front_ == outcomes_.size()) {
+        const std::size_t reached = follow_values_ ? std::min(front_, flow_front_) : front_;
+        if (reached == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
             const std::function<void()> free_own = [this] { free_facts_of(std::this_thread::get_id()); };
             bool first = true;
@@ -325,7 +328,7 @@ public:
             kept_facts_ = std::vector<Kept>();
             return;
         }
-        Outcome& o = outcomes_[front_];
+        Outcome& o = outcomes_[reached];
         if (o.state == Outcome::State::Failed) std::rethrow_exception(o.failure);
         throw Cancelled();
     }
@@ -333,48 +336,56 @@ public:
 private:
     // The flow's stage (under flow_mutex_): each finished file's facts join the project's
     // flow in discovery order, its findings to begin where the files before it leave off.
+    // The stage reads of an outcome only its state and its facts, which the records' stage
+    // leaves alone, and the count of its findings (taken as it was offered), so the two stages
+    // need not wait for each other. The file's worker hashed the findings' texts the flow
+    // needs; the findings themselves may be in the result by now.
     void add_flows() {
         if (flow_failure_) return;
-        std::size_t i = flow_front_.load(std::memory_order_relaxed);
+        std::size_t i = flow_front_;
         try {
             for (; i < outcomes_.size() && ready_[i].load(std::memory_order_acquire); ++i) {
-                const Outcome& o = outcomes_[i];
+                Outcome& o = outcomes_[i];
                 if (o.state == Outcome::State::Failed) return;  // the merge stops there too
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow) flow_->add(*o.flow, flow_findings_, o.file.findings);
-                    flow_findings_ += o.file.findings.size();
+                    if (o.flow) {
+                        flow_->add(*o.flow, flow_findings_, {});
+                        done_with(i, std::move(o.flow));
+                    }
+                    flow_findings_ += finding_counts_[i];
                 }
-                // The outcome is the merge's from here: it reads what the flow was done with.
-                flow_front_.store(i + 1, std::memory_order_release);
+                flow_front_ = i + 1;
             }
         } catch (const std::bad_alloc&) {
             flow_failure_ = out_of_memory(rels_[i]);
+            flow_failure_at_ = i;
             flow_failed_.store(true, std::memory_order_relaxed);
         } catch (...) {
             flow_failure_ = std::current_exception();
+            flow_failure_at_ = i;
             flow_failed_.store(true, std::memory_order_relaxed);
         }
     }
 
-    // The records' stage (under mutex_): moves the files the flow has taken into the result.
+    // The records' stage (under mutex_): moves the finished files into the result.
     void drain() {
         if (failure_) return;
-        const std::size_t limit = follow_values_ ? flow_front_.load(std::memory_order_acquire) : outcomes_.size();
         try {
-            while (front_ < limit && ready_[front_].load(std::memory_order_acquire)) {
+            while (front_ < outcomes_.size() && ready_[front_].load(std::memory_order_acquire)) {
                 Outcome& o = outcomes_[front_];
                 if (o.state == Outcome::State::Failed) return;
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow) done_with(std::move(o.flow));
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
                         f.id = next_id_++;
                         result_.findings.push_back(std::move(f));
                     }
                 }
-                o = Outcome{};
+                // Its state and facts are the flow's.
+                o.file = FileScanResult{};
+                if (!follow_values_) o.flow.reset();
                 ++front_;
             }
         } catch (const std::bad_alloc&) {
@@ -388,9 +399,9 @@ private:
     // kept until every worker has stopped: freed while the others allocate, they would make the
     // allocator give back and take again their memory over and over. Each is freed in the end
     // by the thread that made it, into that thread's own part of the allocator.
-    void done_with(FileFlowFactsPtr facts) {
+    void done_with(std::size_t i, FileFlowFactsPtr facts) {
         if (!keep_facts_) return;  // freed here
-        kept_facts_.push_back(Kept{makers_[front_], std::move(facts)});
+        kept_facts_.push_back(Kept{makers_[i], std::move(facts)});
     }
     // Frees the kept facts that `maker` made; threads may do so at the same time, each for
     // itself.
@@ -403,6 +414,7 @@ private:
     const std::vector<std::string>& rels_;
     std::vector<std::atomic<bool>> ready_;  // outcome i is filled in (its worker is done with it)
     std::vector<std::thread::id> makers_;   // the worker that filled outcome i (only to keep facts)
+    std::vector<std::size_t> finding_counts_;  // outcome i's findings, for the flow
     ProjectScanResult& result_;
     std::mutex mutex_;
     std::size_t front_ = 0;
@@ -413,9 +425,10 @@ private:
     // The flow's stage: its own lock, the first file it has not taken, and the findings of
     // the files it has taken.
     std::mutex flow_mutex_;
-    std::atomic<std::size_t> flow_front_{0};
+    std::size_t flow_front_ = 0;
     std::size_t flow_findings_ = 0;
     std::exception_ptr flow_failure_;
+    std::size_t flow_failure_at_ = 0;
     std::atomic<bool> flow_failed_{false};
     std::optional<ProjectFlow> flow_{std::in_place};  // the merged files' value flow, in discovery order
     struct Kept {
