@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include "platform/links.hpp"
+#else
+#include <dirent.h>
 #endif
 #include "scanner/scanner.hpp"
 #include "text/error.hpp"
@@ -55,9 +57,9 @@ std::vector<std::string> components(const fs::path& p) {
     return out;
 }
 
-bool is_python_name(const std::string& name, PathRules rules) {
+bool is_python_name(std::string_view name, PathRules rules) {
     if (name.size() < 3) return false;
-    std::string_view tail = std::string_view(name).substr(name.size() - 3);
+    const std::string_view tail = name.substr(name.size() - 3);
     if (rules.windows) return text::lower(tail) == ".py";
     return tail == ".py";
 }
@@ -66,10 +68,90 @@ bool is_skip_dir(std::string_view name) {
     return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
 }
 
+// A file's sort key: its components below the chosen folder, each folder's followed by a NUL
+// (lower than any byte a name holds), so that comparing keys as texts compares the paths
+// component by component.
 struct Found {
-    std::vector<std::string> key;  // components below the chosen folder, lower-cased on Windows
+    std::string key;
     fs::path path;
 };
+
+struct Pending {
+    fs::path dir;
+    std::string key;  // the folder's components, as in Found
+};
+
+// Takes the entry `name` of the folder `current`, a folder (entered later unless a link) or a
+// file (kept when it is named *.py), into `pending` or `found`.
+void take_entry(const Pending& current, std::string name, bool folder, fs::path path, PathRules rules,
+                std::vector<Pending>& pending, std::vector<Found>& found) {
+    if (rules.windows) name = text::lower(name);
+    std::string key;
+    key.reserve(current.key.size() + name.size() + 1);
+    key.append(current.key).append(name);
+    if (folder) {
+        key.push_back('\0');
+        pending.push_back({std::move(path), std::move(key)});
+    } else {
+        found.push_back({std::move(key), std::move(path)});
+    }
+}
+
+#ifdef _WIN32
+void list_folder(const Pending& current, PathRules rules, std::vector<Pending>& pending, std::vector<Found>& found) {
+    std::error_code ec;
+    fs::directory_iterator it(current.dir, fs::directory_options::skip_permission_denied, ec);
+    if (ec) return;  // a folder that cannot be listed is passed over
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const fs::directory_entry& entry = *it;
+        std::string name = component_text(entry.path().filename());
+        // Components below the chosen folder only: a project may itself lie below a folder
+        // named build or env.
+        if (is_skip_dir(name)) continue;
+        std::error_code status_ec;
+        // std::filesystem sees no links on Windows: there the reparse point is asked.
+        const bool is_link = entry.is_symlink(status_ec) ||
+                             (entry.is_directory(status_ec) && platform::is_link(entry.path()));
+        const bool folder = !is_link && entry.is_directory(status_ec);
+        if (!folder && (!is_python_name(name, rules) || !entry.is_regular_file(status_ec))) continue;
+        take_entry(current, std::move(name), folder, entry.path(), rules, pending, found);
+    }
+}
+#else
+// The listing's own type of each entry tells folders, files and links apart, so only the
+// entries kept become paths (std::filesystem would make a path of every entry).
+void list_folder(const Pending& current, PathRules rules, std::vector<Pending>& pending, std::vector<Found>& found) {
+    DIR* const dir = ::opendir(current.dir.c_str());
+    if (!dir) return;  // a folder that cannot be listed is passed over
+    std::string prefix = current.dir.native();
+    if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
+    // A failure while listing ends the folder's listing.
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        // Components below the chosen folder only: a project may itself lie below a folder
+        // named build or env.
+        if (name == "." || name == ".." || is_skip_dir(name)) continue;
+        unsigned char type = entry->d_type;
+        std::string full = prefix;
+        full.append(name);
+        struct stat info {};
+        if (type == DT_UNKNOWN) {
+            if (::lstat(full.c_str(), &info) != 0) continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        const bool folder = type == DT_DIR;  // a link to a folder is not entered
+        if (!folder) {
+            if (!is_python_name(name, rules)) continue;
+            // A link to a regular file is one.
+            const bool regular = type == DT_REG || (type == DT_LNK && ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+            if (!regular) continue;
+        }
+        take_entry(current, std::string(name), folder, fs::path(std::move(full)), rules, pending, found);
+    }
+    ::closedir(dir);
+}
+#endif
 
 }  // namespace
 
@@ -79,44 +161,11 @@ std::vector<fs::path> iter_python_files(const fs::path& path, bool single_file_m
     if (!fs::is_directory(path, ec)) return {};
 
     std::vector<Found> found;
-    struct Pending {
-        fs::path dir;
-        std::vector<std::string> key;
-    };
     std::vector<Pending> pending{{path, {}}};
     while (!pending.empty()) {
-        Pending current = std::move(pending.back());
+        const Pending current = std::move(pending.back());
         pending.pop_back();
-        fs::directory_iterator it(current.dir, fs::directory_options::skip_permission_denied, ec);
-        if (ec) continue;  // a folder that cannot be listed is passed over
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            const fs::directory_entry& entry = *it;
-            const std::string name = component_text(entry.path().filename());
-            // Components below the chosen folder only: a project may itself lie below a
-            // folder named build or env.
-            if (is_skip_dir(name)) continue;
-            std::error_code status_ec;
-#ifdef _WIN32
-            // std::filesystem sees no links on Windows: there the reparse point is asked.
-            const bool is_link = entry.is_symlink(status_ec) || (entry.is_directory(status_ec) &&
-                                                                  platform::is_link(entry.path()));
-#else
-            // The type the listing gave tells a link without another look at the entry.
-            const bool is_link = entry.is_symlink(status_ec);
-#endif
-            if (!is_link && entry.is_directory(status_ec)) {
-                std::vector<std::string> key = current.key;
-                key.push_back(rules.windows ? text::lower(name) : name);
-                pending.push_back({entry.path(), std::move(key)});
-                continue;
-            }
-            if (!is_python_name(name, rules) || !entry.is_regular_file(status_ec)) continue;
-            std::vector<std::string> key = current.key;
-            key.push_back(rules.windows ? text::lower(name) : name);
-            found.push_back({std::move(key), entry.path()});
-        }
-        ec.clear();
+        list_folder(current, rules, pending, found);
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
     std::vector<fs::path> out;

@@ -507,9 +507,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
                                             bool follow_values) {
     const fs::path base = base_folder(root, single_file_mode);
     const std::vector<fs::path> paths = iter_python_files(root, single_file_mode, rules);
-    std::vector<std::string> rels;
-    rels.reserve(paths.size());
-    for (const fs::path& path : paths) rels.push_back(relative_to_base(path, base, rules));
+    std::vector<std::string> rels(paths.size());  // made by the workers, before any is scanned
 
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(paths.size(), 1)));
@@ -521,9 +519,29 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     OrderedMerge merge(outcomes, rels, result, follow_values, threads);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> stop_at{paths.size()};
-    // The workers first measure the sources between them, for the merge's room.
+    // The workers first name and measure the sources between them (the sizes for the merge's
+    // room); where a name cannot be made (out of memory), no file is scanned and the scan fails.
     std::vector<std::uintmax_t> sizes(paths.size(), 0);
+    std::mutex naming_mutex;
+    std::exception_ptr naming_failure;
+    auto measure = [&](unsigned worker) {
+        for (std::size_t i = worker; i < paths.size(); i += threads) {
+            try {
+                rels[i] = relative_to_base(paths[i], base, rules);
+            } catch (...) {
+                const std::lock_guard lock(naming_mutex);
+                if (!naming_failure) naming_failure = std::current_exception();
+            }
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(paths[i], ec);
+            if (!ec) sizes[i] = size;  // a file that cannot be measured: reading it decides
+        }
+    };
     OnceBarrier measured(static_cast<std::ptrdiff_t>(threads), [&]() {
+        if (naming_failure) {
+            stop_at.store(0, std::memory_order_relaxed);
+            return;
+        }
         std::uintmax_t bytes = 0;
         for (std::uintmax_t size : sizes) bytes += size;
         merge.reserve(bytes);
@@ -531,11 +549,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
     // The workers' trees, one file after another; given back by the first worker out of files.
     pyast::ParseMemory memory;
     auto work = [&](unsigned worker) {
-        for (std::size_t i = worker; i < paths.size(); i += threads) {
-            std::error_code ec;
-            const std::uintmax_t size = fs::file_size(paths[i], ec);
-            if (!ec) sizes[i] = size;  // a file that cannot be measured: reading it decides
-        }
+        measure(worker);
         measured.arrive_and_wait();
         for (;;) {
             if (cancel_requested(cancel)) return;
@@ -577,11 +591,15 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
                 });
         } catch (const std::system_error&) {
             // No more threads to be had: the workers there are share the files.
-            for (unsigned t = started; t < threads; ++t) measured.arrive_and_drop();
+            for (unsigned t = started; t < threads; ++t) {
+                measure(t);
+                measured.arrive_and_drop();
+            }
         }
         const CrewCloser closer{crew};
         work(0);
         crew.wait_for(started - 1);
+        if (naming_failure) std::rethrow_exception(naming_failure);
         merge.finish(started > 1 ? &crew : nullptr);
     }
     return result;
