@@ -158,6 +158,91 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
     return out;
 }
 
+// The scan's workers, once out of files, stay for the work the end of the scan shares out
+// (resolving and rating the value flow's files), so no threads are started again for it.
+class Crew {
+public:
+    // A worker with no more files: takes part in each run until close().
+    void serve() {
+        std::unique_lock lock(mutex_);
+        ++serving_;
+        arrived_.notify_all();
+        std::uint64_t seen = 0;
+        for (;;) {
+            wake_.wait(lock, [&] { return closed_ || (job_ && generation_ != seen); });
+            if (closed_) return;
+            seen = generation_;
+            Job* job = job_;
+            ++active_;
+            lock.unlock();
+            job->work();
+            lock.lock();
+            if (--active_ == 0) idle_.notify_all();
+        }
+    }
+    // Waits until `workers` workers serve.
+    void wait_for(unsigned workers) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [&] { return serving_ >= workers; });
+    }
+    // Runs `task(i)` for each i below `count` on the calling thread and every serving worker;
+    // the first failure of a task is raised once all have stopped. Each thread that joins in
+    // first runs `own` (if given), the work that belongs to the thread itself.
+    void run(std::size_t count, const std::function<void(std::size_t)>& task,
+             const std::function<void()>* own = nullptr) {
+        Job job(task, count, own);
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job.work();
+        {
+            std::unique_lock lock(mutex_);
+            job_ = nullptr;
+            idle_.wait(lock, [&] { return active_ == 0; });
+        }
+        if (job.failure) std::rethrow_exception(job.failure);
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    struct Job {
+        Job(const std::function<void(std::size_t)>& t, std::size_t n, const std::function<void()>* o)
+            : task(t), count(n), own(o) {}
+        const std::function<void(std::size_t)>& task;
+        std::size_t count;
+        const std::function<void()>* own;
+        std::atomic<std::size_t> next{0};
+        std::mutex failed;
+        std::exception_ptr failure;
+        void work() {
+            try {
+                if (own) (*own)();
+                for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(i);
+            } catch (...) {
+                next.store(count, std::memory_order_relaxed);
+                std::lock_guard lock(failed);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_, arrived_;
+    Job* job_ = nullptr;
+    std::uint64_t generation_ = 0;
+    unsigned serving_ = 0;
+    unsigned active_ = 0;
+    bool closed_ = false;
+};
+
 // Moves finished files into the result in discovery order while the scan goes on, so each
 // file's records leave their worker's memory soon after they were made and that memory serves
 // the worker's next file: merging only at the end would hold every record twice.
@@ -165,8 +250,14 @@ class OrderedMerge {
 public:
     OrderedMerge(std::vector<Outcome>& outcomes, const std::vector<std::string>& rels, ProjectScanResult& result,
                  bool follow_values, unsigned workers)
-        : outcomes_(outcomes), rels_(rels), ready_(outcomes.size()), result_(result), follow_values_(follow_values) {
-        if (workers > 1) kept_facts_.reserve(outcomes.size());
+        : outcomes_(outcomes),
+          rels_(rels),
+          ready_(outcomes.size()),
+          makers_(follow_values && workers > 1 ? outcomes.size() : 0),
+          result_(result),
+          follow_values_(follow_values),
+          keep_facts_(follow_values && workers > 1) {
+        if (keep_facts_) kept_facts_.reserve(outcomes.size());
         result_.files.reserve(outcomes_.size());
     }
 
@@ -190,6 +281,7 @@ public:
     // worker holds its stage waits for the next call, or for finish(). False once merging
     // failed (out of memory): the scan is over.
     bool offer(std::size_t i) {
+        if (!makers_.empty()) makers_[i] = std::this_thread::get_id();
         ready_[i].store(true, std::memory_order_release);
         if (follow_values_ && flow_mutex_.try_lock()) {
             std::lock_guard lock(flow_mutex_, std::adopt_lock);
@@ -203,8 +295,10 @@ public:
 
     // After every worker has stopped scanning: merges what is left, then raises the failure or
     // the cancellation that decides the outcome (the first file in discovery order that failed
-    // or was never reached). The value flow's end is shared out by `share`.
-    void finish(const ProjectFlow::ShareOut& share) {
+    // or was never reached). The value flow's end is shared out among `crew` and the calling
+    // thread (no crew: all on the calling thread), and the facts kept to the end are freed by
+    // the threads that made them as the first share-out begins.
+    void finish(Crew* crew) {
         std::scoped_lock lock(flow_mutex_, mutex_);
         if (follow_values_) add_flows();
         drain();
@@ -213,7 +307,17 @@ public:
         if (flow_failure_) std::rethrow_exception(flow_failure_);
         if (front_ == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
+            const std::function<void()> free_own = [this] { free_facts_of(std::this_thread::get_id()); };
+            bool first = true;
+            ProjectFlow::ShareOut share;
+            if (crew)
+                share = [crew, &free_own, &first](std::size_t count, const std::function<void(std::size_t)>& task) {
+                    crew->run(count, task, first ? &free_own : nullptr);
+                    first = false;
+                };
             flow_.apply(result_.findings, share);
+            // The facts of any thread that was not there to free them.
+            kept_facts_ = std::vector<Kept>();
             return;
         }
         Outcome& o = outcomes_[front_];
@@ -277,21 +381,30 @@ private:
 
     // A file's flow facts, once merged, are freed at once on one worker; with several, they are
     // kept until every worker has stopped: freed while the others allocate, they would make the
-    // allocator give back and take again their memory over and over.
+    // allocator give back and take again their memory over and over. Each is freed in the end
+    // by the thread that made it, into that thread's own part of the allocator.
     void done_with(FileFlowFactsPtr facts) {
-        if (kept_facts_.capacity() == 0) return;
-        kept_facts_.push_back(std::move(facts));
+        if (!keep_facts_) return;  // freed here
+        kept_facts_.push_back(Kept{makers_[front_], std::move(facts)});
+    }
+    // Frees the kept facts that `maker` made; threads may do so at the same time, each for
+    // itself.
+    void free_facts_of(std::thread::id maker) noexcept {
+        for (Kept& kept : kept_facts_)
+            if (kept.maker == maker) kept.facts.reset();
     }
 
     std::vector<Outcome>& outcomes_;
     const std::vector<std::string>& rels_;
     std::vector<std::atomic<bool>> ready_;  // outcome i is filled in (its worker is done with it)
+    std::vector<std::thread::id> makers_;   // the worker that filled outcome i (only to keep facts)
     ProjectScanResult& result_;
     std::mutex mutex_;
     std::size_t front_ = 0;
     std::int64_t next_id_ = 1;
     std::exception_ptr failure_;
     bool follow_values_;
+    bool keep_facts_;  // several workers: merged facts are kept to the end
     // The flow's stage: its own lock, the first file it has not taken, and the findings of
     // the files it has taken.
     std::mutex flow_mutex_;
@@ -300,7 +413,11 @@ private:
     std::exception_ptr flow_failure_;
     std::atomic<bool> flow_failed_{false};
     ProjectFlow flow_;  // the merged files' value flow, in discovery order
-    std::vector<FileFlowFactsPtr> kept_facts_;  // merged facts kept to the end (room only with several workers)
+    struct Kept {
+        std::thread::id maker;
+        FileFlowFactsPtr facts;
+    };
+    std::vector<Kept> kept_facts_;  // merged facts kept to the end
 };
 
 }  // namespace
@@ -336,86 +453,6 @@ private:
     std::condition_variable released_;
     std::ptrdiff_t pending_;
     std::function<void()> done_;
-};
-
-// The scan's workers, once out of files, stay for the work the end of the scan shares out
-// (resolving and rating the value flow's files), so no threads are started again for it.
-class Crew {
-public:
-    // A worker with no more files: takes part in each run until close().
-    void serve() {
-        std::unique_lock lock(mutex_);
-        ++serving_;
-        arrived_.notify_all();
-        std::uint64_t seen = 0;
-        for (;;) {
-            wake_.wait(lock, [&] { return closed_ || (job_ && generation_ != seen); });
-            if (closed_) return;
-            seen = generation_;
-            Job* job = job_;
-            ++active_;
-            lock.unlock();
-            job->work();
-            lock.lock();
-            if (--active_ == 0) idle_.notify_all();
-        }
-    }
-    // Waits until `workers` workers serve.
-    void wait_for(unsigned workers) {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [&] { return serving_ >= workers; });
-    }
-    // Runs `task(i)` for each i below `count` on the calling thread and every serving worker;
-    // the first failure of a task is raised once all have stopped.
-    void run(std::size_t count, const std::function<void(std::size_t)>& task) {
-        Job job(task, count);
-        {
-            std::lock_guard lock(mutex_);
-            job_ = &job;
-            ++generation_;
-        }
-        wake_.notify_all();
-        job.work();
-        {
-            std::unique_lock lock(mutex_);
-            job_ = nullptr;
-            idle_.wait(lock, [&] { return active_ == 0; });
-        }
-        if (job.failure) std::rethrow_exception(job.failure);
-    }
-    void close() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        wake_.notify_all();
-    }
-
-private:
-    struct Job {
-        Job(const std::function<void(std::size_t)>& t, std::size_t n) : task(t), count(n) {}
-        const std::function<void(std::size_t)>& task;
-        std::size_t count;
-        std::atomic<std::size_t> next{0};
-        std::mutex failed;
-        std::exception_ptr failure;
-        void work() {
-            try {
-                for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(i);
-            } catch (...) {
-                next.store(count, std::memory_order_relaxed);
-                std::lock_guard lock(failed);
-                if (!failure) failure = std::current_exception();
-            }
-        }
-    };
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_, arrived_;
-    Job* job_ = nullptr;
-    std::uint64_t generation_ = 0;
-    unsigned serving_ = 0;
-    unsigned active_ = 0;
-    bool closed_ = false;
 };
 
 // Closes the crew however the scan ends, so its workers can be joined.
@@ -501,10 +538,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
         const CrewCloser closer{crew};
         work(0);
         crew.wait_for(started - 1);
-        if (started > 1)
-            merge.finish([&crew](std::size_t count, const std::function<void(std::size_t)>& task) { crew.run(count, task); });
-        else
-            merge.finish({});
+        merge.finish(started > 1 ? &crew : nullptr);
     }
     return result;
 }
