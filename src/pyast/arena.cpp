@@ -2,9 +2,12 @@
 // freed one to the thread's next module without touching the system. A large block comes
 // straight from the system's pages and goes straight back when its tree is freed: from the heap
 // it would stay resident for good, pinned by small allocations made while the tree was alive
-// (every worker of a scan would keep the largest tree it ever parsed).
+// (every worker of a scan would keep the largest tree it ever parsed). A caller that parses
+// module after module keeps the large blocks between trees in a BlockCache of its own, which
+// gives them back when the caller is done.
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "pyast/arena.hpp"
 
@@ -62,6 +65,42 @@ void release_block(char* block, std::size_t size) noexcept {
 #else
     ::munmap(block, size);
 #endif
+}
+
+BlockCache::~BlockCache() {
+    for (const Kept& k : kept_)
+        if (k.block) release_block(k.block, k.size);
+}
+
+char* BlockCache::acquire(std::size_t& size) {
+    if (size >= kPageBackedBytes) {
+        const std::lock_guard lock(mutex_);
+        Kept* best = nullptr;
+        for (Kept& k : kept_)
+            if (k.block && k.size >= size && (!best || k.size < best->size)) best = &k;
+        if (best) {
+            char* const block = best->block;
+            size = best->size;
+            *best = Kept{};
+            return block;
+        }
+    }
+    return acquire_block(size);
+}
+
+void BlockCache::release(char* block, std::size_t size) noexcept {
+    if (size >= kPageBackedBytes && size <= kLargestKept) {
+        // Keep the largest blocks: they serve any tree a smaller one would.
+        const std::lock_guard lock(mutex_);
+        Kept* smallest = &kept_[0];
+        for (Kept& k : kept_)
+            if (k.size < smallest->size) smallest = &k;
+        if (smallest->size < size) {
+            std::swap(block, smallest->block);
+            std::swap(size, smallest->size);
+        }
+    }
+    if (block) release_block(block, size);
 }
 
 }  // namespace lingwell::pyast::detail

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,14 +18,50 @@ namespace lingwell::pyast::detail {
 char* acquire_block(std::size_t& size);
 void release_block(char* block, std::size_t size) noexcept;
 
+// Large blocks kept from one tree for the next ones parsed by the threads that share it: the
+// next tree's nodes then land on pages already mapped, where a fresh block would be faulted in
+// page by page. Small blocks pass through (the general heap reuses them anyway), and so do
+// huge ones (the tree of a source of megabytes is rare, and would stay resident). Holds the
+// largest few blocks given back, so what it keeps resident stays small however many threads
+// share it, and returns them to the system when it goes.
+class BlockCache {
+public:
+    BlockCache() = default;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    ~BlockCache();
+
+    // As acquire_block: a kept block of at least `size` bytes (the smallest that fits), else
+    // a new one.
+    char* acquire(std::size_t& size);
+    // As release_block, unless the block is worth keeping.
+    void release(char* block, std::size_t size) noexcept;
+
+private:
+    static constexpr std::size_t kKept = 4;
+    static constexpr std::size_t kLargestKept = 16 * 1024 * 1024;
+    struct Kept {
+        char* block = nullptr;
+        std::size_t size = 0;
+    };
+    std::mutex mutex_;
+    Kept kept_[kKept];
+};
+
 class Arena {
 public:
     Arena() = default;
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena() {
-        for (auto [block, size] : blocks_) release_block(block, size);
+        for (auto [block, size] : blocks_) {
+            if (cache_) cache_->release(block, size);
+            else release_block(block, size);
+        }
     }
+
+    // Takes its blocks from `cache` (which must outlive the arena) instead of the system.
+    void use_cache(BlockCache* cache) { cache_ = cache; }
 
     void* allocate(std::size_t size) {
         size = (size + 7) & ~std::size_t{7};
@@ -68,7 +105,7 @@ private:
         if (grow_step_ < (std::size_t{1} << 20)) grow_step_ *= 2;
         if (size < need) size = need;
         blocks_.reserve(blocks_.size() + 1);
-        char* b = acquire_block(size);
+        char* b = cache_ ? cache_->acquire(size) : acquire_block(size);
         blocks_.push_back({b, size});
         reserved_ += size;
         cur_ = b;
@@ -76,6 +113,7 @@ private:
     }
 
     std::vector<std::pair<char*, std::size_t>> blocks_;
+    BlockCache* cache_ = nullptr;
     char* cur_ = nullptr;
     char* end_ = nullptr;
     std::size_t next_block_ = 16 * 1024;

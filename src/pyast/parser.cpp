@@ -2372,10 +2372,14 @@ SyntaxError with_legacy_hint(const SyntaxError& e, std::string_view buf,
 
 }  // namespace
 
-Module parse_module(std::string_view text) {
+ParseMemory::ParseMemory() : cache_(std::make_unique<detail::BlockCache>()) {}
+ParseMemory::~ParseMemory() = default;
+
+Module parse_module(std::string_view text, ParseMemory* memory) {
     if (text.find('\0') != std::string_view::npos)
         throw ValueError("source code string cannot contain null bytes");
     auto impl = std::make_unique<Module::Impl>();
+    if (memory) impl->arena.use_cache(memory->cache_.get());
     impl->arena.reserve_for(text.size());
     // Room for the text, a final line end and the sentinel.
     char* const out = static_cast<char*>(impl->arena.allocate(text.size() + 2));

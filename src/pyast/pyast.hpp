@@ -356,6 +356,27 @@ struct Node {
     std::vector<Node*> children() const;
 };
 
+class Module;
+namespace detail {
+class BlockCache;
+}
+
+// Memory for parsing module after module, on one thread or several: the large blocks of each
+// tree, once it is destroyed, serve the next tree, so its nodes land on pages already mapped
+// instead of fresh ones the system must fault in page by page. Every Module parsed with it
+// must be destroyed before it.
+class ParseMemory {
+public:
+    ParseMemory();
+    ParseMemory(const ParseMemory&) = delete;
+    ParseMemory& operator=(const ParseMemory&) = delete;
+    ~ParseMemory();
+
+private:
+    friend Module parse_module(std::string_view text, ParseMemory* memory);
+    std::unique_ptr<detail::BlockCache> cache_;
+};
+
 // One parsed module: owns the text, the node arena and the line-start table. Movable, not
 // copyable; nodes stay at their addresses for the Module's lifetime.
 class Module {
@@ -393,15 +414,16 @@ public:
     struct Impl;
 
 private:
-    friend Module parse_module(std::string_view text);
+    friend Module parse_module(std::string_view text, ParseMemory* memory);
     explicit Module(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 
 // Parses `text` (UTF-8, line ends already normalised to LF) as ast.parse(text) of CPython 3.8
 // does in "exec" mode. Throws SyntaxError (IndentationError, TabError) for anything 3.8
-// rejects, including nesting limits; ValueError for a NUL character. Re-entrant.
-Module parse_module(std::string_view text);
+// rejects, including nesting limits; ValueError for a NUL character. Re-entrant. With
+// `memory`, the tree's blocks come from it (see ParseMemory).
+Module parse_module(std::string_view text, ParseMemory* memory = nullptr);
 
 enum class SyntaxErrorKind : std::uint8_t { SyntaxError, IndentationError, TabError };
 

@@ -37,8 +37,8 @@ struct ScannedFile {
     FileFlowFactsPtr flow;
 };
 
-ScannedFile scan_text(std::string text, std::string rel, bool wrapped_only) {
-    pyast::Module module = pyast::parse_module(text);
+ScannedFile scan_text(std::string text, std::string rel, bool wrapped_only, pyast::ParseMemory* memory) {
+    pyast::Module module = pyast::parse_module(text, memory);
     pyast::Node& root = module.root();
     // The parser links each node to its parent already; the links are set here only for a
     // tree that lacks them.
@@ -61,8 +61,8 @@ ScannedFile scan_text(std::string text, std::string rel, bool wrapped_only) {
     return out;
 }
 
-ScannedFile scan_file(const fs::path& path, std::string rel, bool wrapped_only) {
-    return scan_text(read_source_text(path), std::move(rel), wrapped_only);
+ScannedFile scan_file(const fs::path& path, std::string rel, bool wrapped_only, pyast::ParseMemory* memory = nullptr) {
+    return scan_text(read_source_text(path), std::move(rel), wrapped_only, memory);
 }
 
 }  // namespace
@@ -113,7 +113,8 @@ std::exception_ptr out_of_memory(const std::string& rel) {
 // In a folder scan a file that cannot be read as Python text is left out (the generated copy
 // takes it unchanged) and named once the scan is over; a single file that cannot be read so
 // fails the scan, since nothing else is there to work on.
-Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only, bool folder_mode) {
+Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only, bool folder_mode,
+                 pyast::ParseMemory& memory) {
     if (!text::is_valid_utf8(rel)) {
         if (folder_mode) return skipped(_("its name is not valid UTF-8, so it cannot be stored in the review cache"));
         return failed(std::make_exception_ptr(Error(text::format_named(
@@ -140,7 +141,7 @@ Outcome scan_one(const fs::path& path, const std::string& rel, bool wrapped_only
     }
     Outcome out;
     try {
-        ScannedFile scanned = scan_text(std::move(text), rel, wrapped_only);
+        ScannedFile scanned = scan_text(std::move(text), rel, wrapped_only, &memory);
         out.file = std::move(scanned.file);
         out.flow = std::move(scanned.flow);
         out.state = Outcome::State::Scanned;
@@ -489,6 +490,8 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
         for (std::uintmax_t size : sizes) bytes += size;
         merge.reserve(bytes);
     });
+    // The workers' trees, one file after another; given back once the files are done.
+    std::optional<pyast::ParseMemory> memory(std::in_place);
     auto work = [&](unsigned worker) {
         for (std::size_t i = worker; i < paths.size(); i += threads) {
             std::error_code ec;
@@ -502,7 +505,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
             if (i >= stop_at.load(std::memory_order_relaxed)) return;
             Outcome& out = outcomes[i];
             try {
-                out = scan_one(paths[i], rels[i], wrapped_only, !single_file_mode);
+                out = scan_one(paths[i], rels[i], wrapped_only, !single_file_mode, *memory);
             } catch (const std::bad_alloc&) {
                 out = failed(out_of_memory(rels[i]));
             } catch (...) {
@@ -538,6 +541,7 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
         const CrewCloser closer{crew};
         work(0);
         crew.wait_for(started - 1);
+        memory.reset();
         merge.finish(started > 1 ? &crew : nullptr);
     }
     return result;
@@ -550,9 +554,10 @@ ProjectScanResult scan_project(const fs::path& root, bool single_file_mode, bool
 
 bool source_has_wrapped_gettext(const fs::path& path, bool single_file_mode, PathRules rules) {
     const fs::path base = base_folder(path, single_file_mode);
+    pyast::ParseMemory memory;
     for (const fs::path& file : iter_python_files(path, single_file_mode, rules)) {
         try {
-            if (!scan_file(file, relative_to_base(file, base, rules), true).file.findings.empty()) return true;
+            if (!scan_file(file, relative_to_base(file, base, rules), true, &memory).file.findings.empty()) return true;
         } catch (const std::exception&) {
             // Any file that cannot be read, decoded or parsed is passed over.
         }

@@ -2,6 +2,7 @@
 // the walk, source segments and positions, failures and limits, and re-entrancy.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -334,6 +335,43 @@ TEST(Reentrancy, ParsesOnManyThreadsAtOnce) {
     for (auto& th : threads) th.join();
     for (const auto& r : results) EXPECT_EQ(r, expected);
     EXPECT_FALSE(text.empty());
+}
+
+// Trees parsed with one memory, on several threads at once, each thread keeping its previous tree
+// while it parses the next: a block is reused only once its tree is gone, and every tree reads
+// as the one parsed on its own. The sizes cross the point where blocks come from the system.
+TEST(Reentrancy, TreesSharingParseMemoryStayApart) {
+    auto source = [](int lines, int seed) {
+        std::string code;
+        for (int i = 0; i < lines; ++i)
+            code += "name_" + std::to_string(seed) + "_" + std::to_string(i) + " = call('text %d' % " +
+                    std::to_string(i) + ", key=[1, 2, 3])\n";
+        return code;
+    };
+    const int sizes[] = {10, 2000, 40, 6000, 1500, 12000, 3};
+    std::vector<std::string> sources, expected;
+    for (int i = 0; i < 7; ++i) {
+        sources.push_back(source(sizes[i], i));
+        expected.push_back(to_json(parse_module(sources.back()).root()));
+    }
+    ParseMemory memory;
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t] {
+            std::optional<Module> previous;
+            std::size_t previous_at = 0;
+            for (std::size_t round = 0; round < 3 * sources.size(); ++round) {
+                const std::size_t at = (round + t) % sources.size();
+                Module next = parse_module(sources[at], &memory);
+                if (previous && to_json(previous->root()) != expected[previous_at]) ++mismatches[t];
+                previous.emplace(std::move(next));
+                previous_at = at;
+            }
+            if (to_json(previous->root()) != expected[previous_at]) ++mismatches[t];
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 }  // namespace
