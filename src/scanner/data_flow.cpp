@@ -25,6 +25,7 @@
 #include "scanner/tables.hpp"
 #include "scanner/text_case.hpp"
 #include "scanner/tree.hpp"
+#include "text/format.hpp"
 
 namespace lingwell::scanner {
 
@@ -91,6 +92,13 @@ void reset_slots(std::vector<Slot>& slots, std::size_t used) {
     const std::size_t fit = std::max<std::size_t>(64, std::bit_ceil(2 * used + 2));
     if (fit > kKeptSlots) slots = {};
     else slots.assign(std::min(fit, slots.size()), Slot{});
+}
+
+// Empties a list, keeping its room unless that is more than the next file is worth.
+template <class T>
+void clear(std::vector<T>& v) {
+    if (v.capacity() > kKeptSlots) v = {};
+    else v.clear();
 }
 
 // A map from keys to ids with open addressing, for the collector's many small look-ups: one
@@ -200,7 +208,9 @@ struct NameKey {
 };
 constexpr std::uint32_t kWholeKey = 16;
 
-NameKey name_key(std::string_view name) {
+// Made for every name the collector looks up, so kept to a few instructions: one product
+// whose high half is the hash (the tables index by its low bits).
+[[gnu::always_inline]] inline NameKey name_key(std::string_view name) {
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     const std::size_t n = name.size();
     NameKey k;
@@ -213,10 +223,10 @@ NameKey name_key(std::string_view name) {
     } else if (n > 0) {
         k.head = std::uint64_t{p[0]} | std::uint64_t{p[n / 2]} << 8 | std::uint64_t{p[n - 1]} << 16;
     }
-    std::uint64_t h = (k.head * 0x9E3779B97F4A7C15ull) ^ (k.tail * 0xC2B2AE3D27D4EB4Full) ^ n;
-    if (n > kWholeKey) h ^= word_hash(name.substr(8, n - kWholeKey));
-    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
-    k.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    std::uint64_t h = k.head ^ std::rotl(k.tail, 29) ^ (std::uint64_t{n} << 56);
+    if (n > kWholeKey) [[unlikely]]
+        h ^= word_hash(name.substr(8, n - kWholeKey));
+    k.hash = static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32);
     return k;
 }
 
@@ -444,6 +454,26 @@ struct Gathered {
     std::vector<std::size_t> name_hashes, param_hashes;
     std::string module;
     bool package = false;
+
+    // keep_what_rates()'s lists, kept with the rest for the next file.
+    struct Spare {
+        std::vector<std::uint8_t> open_group;
+        std::vector<std::uint32_t> owner, kept_as, call_at;
+        std::vector<LiteralFacts> literals;
+        std::vector<CallSite> calls;
+        std::vector<Edge> edges;
+    } spare;
+
+    // Empty for the next file, keeping the room of its lists.
+    void reset() {
+        clear(names), clear(param_names), clear(param_symbols), clear(labels), clear(edges), clear(calls);
+        clear(functions), clear(imports), clear(literals), clear(data_texts), clear(function_head);
+        clear(constructor_head), clear(function_next), clear(name_hashes), clear(param_hashes);
+        clear(spare.open_group), clear(spare.owner), clear(spare.kept_as), clear(spare.call_at);
+        clear(spare.literals), clear(spare.calls), clear(spare.edges);
+        module.clear();
+        package = false;
+    }
 };
 
 // Lays lists and texts out one after the other in one block: run once without a block to
@@ -481,53 +511,54 @@ private:
 // literal's own edges are followed, and an edge into a use without a label (a call of a
 // builtin) leads nowhere; the call sites no kept edge names go too. What is left keeps its order.
 void keep_what_rates(Gathered& g) {
-    std::vector<std::uint8_t> open_group;
+    Gathered::Spare& k = g.spare;
+    k.open_group.clear();
     for (const LiteralFacts& lit : g.literals)
         if (lit.open && lit.group != kNone) {
-            if (open_group.size() <= lit.group) open_group.resize(lit.group + 1, 0);
-            open_group[lit.group] = 1;
+            if (k.open_group.size() <= lit.group) k.open_group.resize(lit.group + 1, 0);
+            k.open_group[lit.group] = 1;
         }
-    std::vector<std::uint32_t> owner(g.edges.size(), kNone);
-    std::vector<std::uint32_t> kept_as(g.literals.size(), kNone);
-    std::vector<LiteralFacts> literals;
+    k.owner.assign(g.edges.size(), kNone);
+    k.kept_as.assign(g.literals.size(), kNone);
+    k.literals.clear();
     for (std::uint32_t i = 0; i < g.literals.size(); ++i) {
         LiteralFacts lit = g.literals[i];
-        const bool seeds = lit.seed_label != kNone && lit.group != kNone && lit.group < open_group.size() &&
-                           open_group[lit.group];
+        const bool seeds = lit.seed_label != kNone && lit.group != kNone && lit.group < k.open_group.size() &&
+                           k.open_group[lit.group];
         if (!lit.open && !seeds) continue;
         if (lit.open)
-            for (std::uint32_t e = lit.edges_begin; e < lit.edges_end; ++e) owner[e] = i;
+            for (std::uint32_t e = lit.edges_begin; e < lit.edges_end; ++e) k.owner[e] = i;
         lit.edges_begin = lit.edges_end = 0;
-        kept_as[i] = static_cast<std::uint32_t>(literals.size());
-        literals.push_back(lit);
+        k.kept_as[i] = static_cast<std::uint32_t>(k.literals.size());
+        k.literals.push_back(lit);
     }
-    std::vector<std::uint32_t> call_at(g.calls.size(), kNone);
-    std::vector<CallSite> calls;
-    std::vector<Edge> edges;
-    edges.reserve(g.edges.size());
+    k.call_at.assign(g.calls.size(), kNone);
+    k.calls.clear();
+    k.edges.clear();
     for (std::uint32_t i = 0; i < g.edges.size(); ++i) {
         Edge e = g.edges[i];
         if (e.to.kind == RefKind::Data && e.to.index == kNone) continue;
         if (e.from.kind == RefKind::Literal) {
-            if (owner[i] == kNone) continue;
-            LiteralFacts& lit = literals[kept_as[owner[i]]];
-            if (lit.edges_begin == lit.edges_end) lit.edges_begin = static_cast<std::uint32_t>(edges.size());
-            lit.edges_end = static_cast<std::uint32_t>(edges.size() + 1);
-            e.from.index = kept_as[owner[i]];
+            if (k.owner[i] == kNone) continue;
+            LiteralFacts& lit = k.literals[k.kept_as[k.owner[i]]];
+            if (lit.edges_begin == lit.edges_end) lit.edges_begin = static_cast<std::uint32_t>(k.edges.size());
+            lit.edges_end = static_cast<std::uint32_t>(k.edges.size() + 1);
+            e.from.index = k.kept_as[k.owner[i]];
         }
         if (e.to.kind == RefKind::Call) {
-            std::uint32_t& at = call_at[e.to.index];
+            std::uint32_t& at = k.call_at[e.to.index];
             if (at == kNone) {
-                at = static_cast<std::uint32_t>(calls.size());
-                calls.push_back(g.calls[e.to.index]);
+                at = static_cast<std::uint32_t>(k.calls.size());
+                k.calls.push_back(g.calls[e.to.index]);
             }
             e.to.index = at;
         }
-        edges.push_back(e);
+        k.edges.push_back(e);
     }
-    g.literals = std::move(literals);
-    g.edges = std::move(edges);
-    g.calls = std::move(calls);
+    // What was gathered becomes the spare lists of the next file.
+    g.literals.swap(k.literals);
+    g.edges.swap(k.edges);
+    g.calls.swap(k.calls);
 }
 
 }  // namespace
@@ -563,11 +594,17 @@ struct VisitTables {
     std::vector<const Node*> group_nodes;
 
     std::vector<Ref> targets;  // scratch: where the current site's value goes
+
+    // Each data use met, with its label in facts->labels.
+    TextIds use_ids;
+    std::vector<std::pair<DataUse, std::uint32_t>> uses;
+
+    Gathered gathered;
 };
 
 struct FlowCollector::Impl : VisitTables {
     const std::set<std::string, std::less<>>& translation_names;
-    std::unique_ptr<Gathered> facts = std::make_unique<Gathered>();
+    Gathered* const facts = &gathered;
 
     const Node* last_function = nullptr;
     std::uint32_t last_scope = 0;
@@ -636,6 +673,18 @@ struct FlowCollector::Impl : VisitTables {
     explicit Impl(const std::set<std::string, std::less<>>& names) : translation_names(names) {
         static_cast<VisitTables&>(*this) = std::exchange(kept_tables(), {});
         scopes.push_back(Scope{0, false});
+        for (const std::string& name : names) {
+            const std::uint32_t bit = filter_bit(name);
+            translation_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        }
+    }
+
+    // The same bits for the names of translation calls: most calls are told apart from them
+    // without a search of the set.
+    std::array<std::uint64_t, 64> translation_filter{};
+    bool translation_name(std::string_view name) const {
+        const std::uint32_t bit = filter_bit(name);
+        return ((translation_filter[bit >> 6] >> (bit & 63)) & 1) && translation_names.count(name);
     }
 
     ~Impl() {
@@ -645,6 +694,9 @@ struct FlowCollector::Impl : VisitTables {
         function_scopes.reset();
         symbol_ids.reset();
         groups.reset();
+        use_ids.reset();
+        clear(uses);
+        gathered.reset();
         clear(scopes);
         clear(global_names);
         clear(symbol_names);
@@ -658,12 +710,6 @@ struct FlowCollector::Impl : VisitTables {
     static VisitTables& kept_tables() {
         static thread_local VisitTables kept;
         return kept;
-    }
-    // Empty, keeping its room unless that is more than the next file is worth.
-    template <class T>
-    static void clear(std::vector<T>& v) {
-        if (v.capacity() > kKeptSlots) v = {};
-        else v.clear();
     }
 
     std::uint32_t name_id(std::string_view name) {
@@ -823,13 +869,27 @@ struct FlowCollector::Impl : VisitTables {
         }
     }
 
-    // data_use_at(), and the last answer it gave, which a literal's own use asks for again.
-    const Node* use_asked_at = nullptr;
-    std::optional<std::string> use_answer;
-    const std::optional<std::string>& use_at(const Node& carrier, std::string_view text) {
-        use_asked_at = &carrier;
-        use_answer = data_use_at(carrier, text);
-        return use_answer;
+    // The label of a use, found by what names it before it is put in words: a module meets
+    // the same few uses again and again, and each is put in words and translated once.
+    std::uint32_t use_label(const DataUse& use) {
+        // The English words are a text of the program: where they stand tells them apart.
+        const auto words = reinterpret_cast<std::uintptr_t>(use.english.data());
+        const auto hash = static_cast<std::uint32_t>(word_hash(use.name) ^ (words * 0x9E3779B97F4A7C15ull >> 32));
+        const std::uint32_t known = use_ids.find(hash, [&](std::uint32_t id) {
+            const DataUse& u = uses[id].first;
+            return u.english.data() == use.english.data() && u.english.size() == use.english.size() && u.name == use.name;
+        });
+        if (known != kNone) return uses[known].second;
+        const std::uint32_t label = label_id(use.text());
+        use_ids.add(hash, static_cast<std::uint32_t>(uses.size()));
+        uses.emplace_back(use, label);
+        return label;
+    }
+
+    // The label of the data use where `carrier` stands, kNone for none.
+    std::uint32_t use_at(const Node& carrier, std::string_view text) {
+        const std::optional<DataUse> found = find_data_use_at(carrier, text);
+        return found ? use_label(*found) : kNone;
     }
 
     // `no_use_there`: the data-use rule already found no use of the value where the carrier
@@ -871,8 +931,7 @@ struct FlowCollector::Impl : VisitTables {
             std::uint32_t& use = position == 0 ? info.first_use : info.later_use;
             if (use == kUnknown) {
                 use = kNone;
-                if (!no_use_there)
-                    if (const std::optional<std::string>& found = use_at(c, text)) use = label_id(*found);
+                if (!no_use_there) use = use_at(c, text);
             }
             if (use != kNone) {
                 targets.push_back(Ref{RefKind::Data, use});
@@ -885,8 +944,8 @@ struct FlowCollector::Impl : VisitTables {
             const Node* call = p->parent;
             if (keyword.empty() || !call || call->kind != Kind::Call) return false;
             if (!no_use_there)
-                if (const std::optional<std::string>& use = use_at(c, text)) {
-                    targets.push_back(Ref{RefKind::Data, label_id(*use)});
+                if (const std::uint32_t use = use_at(c, text); use != kNone) {
+                    targets.push_back(Ref{RefKind::Data, use});
                     return false;
                 }
             CallInfo& info = call_info(*call);
@@ -966,6 +1025,9 @@ struct FlowCollector::Impl : VisitTables {
         enum Kind : std::uint8_t { None, Iface, Console, Follow };
         const Node* call = nullptr;
         Kind kind = None;
+        // The names of the callee and of the receiver it is called on, given ids once a call
+        // site names them.
+        std::string_view name_text, receiver_text;
         std::uint32_t name = kNone;
         std::uint32_t receiver = kNone;
         bool method = false;
@@ -984,7 +1046,7 @@ struct FlowCollector::Impl : VisitTables {
         const Node* func = tree::node_at(call, tree::Call_func);
         const std::string_view name = call_name(call);
         if (!func || name.empty()) return info;
-        if (interface_call(name) || (func->kind == Kind::Name && translation_names.count(name)) ||
+        if (interface_call(name) || (func->kind == Kind::Name && translation_name(name)) ||
             (func->kind == Kind::Attribute && is_known_gettext_method_name(name))) {
             info.kind = CallInfo::Iface;
             return info;
@@ -994,19 +1056,23 @@ struct FlowCollector::Impl : VisitTables {
             return info;
         }
         info.kind = CallInfo::Follow;
-        info.name = name_id(name);
+        info.name_text = name;
         info.method = func->kind == Kind::Attribute;
         if (info.method) {
             const Node* receiver = tree::node_at(*func, tree::Attribute_value);
-            if (receiver && receiver->kind == Kind::Name) info.receiver = name_id(tree::name_id(*receiver));
+            if (receiver && receiver->kind == Kind::Name) info.receiver_text = tree::name_id(*receiver);
             info.fills = receiver && (receiver->kind == Kind::Name || receiver->kind == Kind::Attribute) &&
                          in_table(CONTAINER_FILLING_METHODS, name);
         }
         return info;
     }
 
-    bool call_site(const CallInfo& info, std::int32_t position, std::uint32_t keyword) {
+    bool call_site(CallInfo& info, std::int32_t position, std::uint32_t keyword) {
         if (info.kind != CallInfo::Follow) return false;
+        if (info.name == kNone) {
+            info.name = name_id(info.name_text);
+            if (!info.receiver_text.empty()) info.receiver = name_id(info.receiver_text);
+        }
         facts->calls.push_back(CallSite{info.name, info.receiver, keyword, position, info.method});
         targets.push_back(Ref{RefKind::Call, static_cast<std::uint32_t>(facts->calls.size() - 1)});
         return true;
@@ -1029,9 +1095,26 @@ struct FlowCollector::Impl : VisitTables {
         emit(Ref{RefKind::Symbol, symbol});
     }
 
+    // Whether the parent of `c` may carry its value on or be one of the places where an
+    // attribute counts: most attributes read stand where neither is so (an assigned value, a
+    // statement of their own), told before any climb.
+    static bool may_count_at(const Node& c) {
+        const Node* p = c.parent;
+        if (!p) return false;
+        switch (p->kind) {
+        case Kind::Compare:
+        case Kind::Index:
+        case Kind::Dict:
+        case Kind::Call:
+        case Kind::keyword: return true;
+        default: return carries(*p, c);
+        }
+    }
+
     // An attribute counts where its value is compared, used as a key or written, and where it
     // is shown in a widget.
     [[gnu::noinline]] void attribute_site(const Node& n, const AncestorFacts& f) {
+        if (!may_count_at(f.carrier ? *f.carrier : n)) return;
         const Landing l = landing_of(n, f.carrier);
         const Node* p = l.carrier->parent;
         if (!p) return;
@@ -1073,6 +1156,35 @@ struct FlowCollector::Impl : VisitTables {
         facts->data_texts.push_back(DataText{text, place_label(use)});
     }
 
+    // The data-use rule puts the use it found in the reason of its rating, in the words the
+    // project's flow gives its own ("used as data: {use}"): the use is read back from there
+    // instead of being worked out again. The words around the use, found once per module by
+    // filling in a mark; none where they do not hold the use exactly once.
+    std::string rule_reason;  // of the last finding the rule found a use for
+    std::optional<std::pair<std::string, std::string>> reason_words;
+    bool reason_words_known = false;
+    std::optional<std::string_view> rule_use() {
+        if (!reason_words_known) {
+            reason_words_known = true;
+            const std::string mark = "\x01";
+            std::string filled;
+            try {
+                filled = text::format_named(_("used as data: {use}"), {{"use", mark}});
+            } catch (const Error&) {
+                filled = text::format_named("used as data: {use}", {{"use", mark}});
+            }
+            const std::size_t at = filled.find(mark);
+            if (at != std::string::npos && filled.find(mark, at + 1) == std::string::npos)
+                reason_words.emplace(filled.substr(0, at), filled.substr(at + 1));
+        }
+        if (!reason_words) return std::nullopt;
+        const auto& [before, after] = *reason_words;
+        const std::string_view reason = rule_reason;
+        if (reason.size() < before.size() + after.size() || !reason.starts_with(before) || !reason.ends_with(after))
+            return std::nullopt;
+        return reason.substr(before.size(), reason.size() - before.size() - after.size());
+    }
+
     // Whether the display that carries a value is taken apart into targets element by element:
     // its elements are then no neighbours.
     static bool unpacked(const Landing& l) {
@@ -1097,22 +1209,54 @@ struct FlowCollector::Impl : VisitTables {
         const Landing l = landing_of(n, f.carrier);
         // The carrier the data-use rule looked at for the finding.
         const Node* c = f.carrier ? f.carrier : &n;
-        use_asked_at = nullptr;
-        if (l.carrier->parent) lit.passed_on = land(l, f, text, false, lit.open && l.carrier == c);
+        if (l.carrier->parent) {
+            if (lit.open) lit.passed_on = land(l, f, text, false, l.carrier == c);
+            else bind_only(l, f);
+        }
         lit.edges_begin = static_cast<std::uint32_t>(facts->edges.size());
         emit(Ref{RefKind::Literal, last_literal});
         lit.edges_end = static_cast<std::uint32_t>(facts->edges.size());
-        if (!lit.open) {
-            // Its neighbours in a display take its use: where it stands, or a command or code
-            // of more than one word (a lone word says little about the words beside it).
-            std::optional<std::string> use = use_asked_at == c ? std::move(use_answer) : data_use_at(*c, text);
-            if (!use && text.find(' ') != std::string_view::npos && has_letter_pair(text)) use = data_use(n, text);
-            if (use) lit.seed_label = label_id(*use);
-        }
         if (n.parent && is_display(*n.parent) && !unpacked(l)) {
             const auto fresh = static_cast<std::uint32_t>(group_nodes.size());
             lit.group = groups.find_or_add(n.parent, fresh);
             if (lit.group == fresh) group_nodes.push_back(n.parent);
+        }
+        if (!lit.open && lit.group != kNone) {
+            // Its neighbours in a display take its use: where it stands, or a command or code
+            // of more than one word (a lone word says little about the words beside it).
+            lit.seed_label = use_at(*c, text);
+            if (lit.seed_label == kNone && text.find(' ') != std::string_view::npos && has_letter_pair(text)) {
+                if (const std::optional<std::string_view> use = rule_use()) lit.seed_label = label_id(std::string(*use));
+                else if (const std::optional<std::string> found = data_use(n, text)) lit.seed_label = label_id(*found);
+            }
+        }
+    }
+
+    // A literal the data-use rule found a use for follows no edge of its own: of the places its
+    // value lands, only the names it is bound to count, as symbols the reads of them follow.
+    void bind_only(const Landing& l, const AncestorFacts& f) {
+        const Node& c = *l.carrier;
+        const Node& p = *c.parent;
+        switch (p.kind) {
+        case Kind::Call: {
+            // `lines.append(value)`: the container is bound.
+            const Node* func = tree::node_at(p, tree::Call_func);
+            if (func == &c || c.kind == Kind::Starred || !func || func->kind != Kind::Attribute ||
+                !in_table(CONTAINER_FILLING_METHODS, tree::attribute_attr(*func)))
+                return;
+            const CallInfo& info = call_info(p);
+            if (info.kind == CallInfo::Follow && info.fills)
+                bind(*tree::node_at(*func, tree::Attribute_value), nullptr, 2, l, scope_of(f.function), false);
+            return;
+        }
+        case Kind::Assign:
+        case Kind::AnnAssign:
+        case Kind::AugAssign:
+        case Kind::NamedExpr:
+        case Kind::For:
+        case Kind::AsyncFor:
+        case Kind::comprehension: land(l, f, {}, false, true); return;
+        default: return;
         }
     }
 
@@ -1309,12 +1453,14 @@ FlowCollector::FlowCollector(std::string rel_file, const std::set<std::string, s
 
 FlowCollector::~FlowCollector() = default;
 
-void FlowCollector::finding(std::size_t index, const Node& literal, bool use_found) {
+void FlowCollector::finding(std::size_t index, const Node& literal, const Confidence& rating) {
     Impl& d = *impl_;
     d.last_literal_node = &literal;
     d.last_literal = static_cast<std::uint32_t>(d.facts->literals.size());
     LiteralFacts lit{static_cast<std::uint32_t>(index)};
-    lit.open = !use_found;
+    lit.open = rating.data_rule != Confidence::DataRule::use_found;
+    // The reason goes with the finding before see() reads it.
+    if (!lit.open) d.rule_reason.assign(rating.reason);
     d.facts->literals.push_back(lit);
     d.literal_nodes.push_back(&literal);
 }

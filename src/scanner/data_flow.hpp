@@ -17,6 +17,7 @@
 #include "model/records.hpp"
 #include "pyast/pyast.hpp"
 #include "scanner/ancestry.hpp"
+#include "scanner/confidence.hpp"
 
 namespace lingwell::scanner {
 
@@ -36,10 +37,11 @@ public:
     FlowCollector(const FlowCollector&) = delete;
     FlowCollector& operator=(const FlowCollector&) = delete;
 
-    // A finding the visitor records for `literal`, `index` its place in the module's findings:
-    // `use_found` when the data-use rule found a use where it stands, else the rule left it
-    // open. Called before see() of the same node.
-    void finding(std::size_t index, const pyast::Node& literal, bool use_found);
+    // A finding the visitor records for `literal`, `index` its place in the module's findings,
+    // `rating` the confidence rule's, which reached the data-use rule: that rule found a use
+    // where the literal stands (the reason names it), or left it open. Called before see() of
+    // the same node.
+    void finding(std::size_t index, const pyast::Node& literal, const Confidence& rating);
     // The node kinds see() reads; the visitor passes it no others.
     static constexpr bool wants(pyast::Kind k) {
         using K = pyast::Kind;

@@ -150,7 +150,7 @@ void StringScanner::add(const Node& node, std::string_view text, std::string rep
     const std::optional<std::string> plural = already_wrapped ? std::nullopt : maybe_plural_pair(text);
     Confidence confidence = string_confidence(node, text, already_wrapped);
     if (flow && confidence.data_rule != Confidence::DataRule::not_reached)
-        flow->finding(findings.size(), node, confidence.data_rule == Confidence::DataRule::use_found);
+        flow->finding(findings.size(), node, confidence);
 
     StringFinding f{
         .id = next_id,

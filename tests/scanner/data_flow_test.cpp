@@ -4,8 +4,10 @@
 // Each project is scanned on one thread and on eight: the ratings are the same.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
+#include "app/i18n.hpp"
 #include "scanner/scanner.hpp"
 #include "test_support.hpp"
 
@@ -313,6 +315,42 @@ TEST(DataFlow, ThroughAttributesTextsAndDisplays) {
          "used as data: stored name beside its translated label"},
     };
     for (const Case& c : cases) check(c);
+}
+
+// A display's neighbours take the use the rating rule found for a literal from its text alone,
+// as the interface words it, whatever the translation does with the use: put it in the middle,
+// name it twice, or leave it out (and is passed over for the English words).
+TEST(DataFlow, NeighboursTakeTheUseInTheInterfaceLanguage) {
+    struct LanguageCase {
+        std::string translated;  // of "used as data: {use}"
+        std::string reason;      // of the neighbour
+    };
+    const LanguageCase cases[] = {
+        {"als Daten verwendet: {use}", "als Daten verwendet: Befehl in Großbuchstaben"},
+        {"Daten ({use}) des Programms", "Daten (Befehl in Großbuchstaben) des Programms"},
+        {"{use}: {use}", "Befehl in Großbuchstaben: Befehl in Großbuchstaben"},
+        {"als Daten verwendet: {Verwendung}", "used as data: Befehl in Großbuchstaben"},
+    };
+    TempDir locale;
+    const fs::path po = locale.path() / "de.po";
+    fs::create_directories(locale.path() / "de" / "LC_MESSAGES");
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.translated);
+        std::ofstream(po, std::ios::binary) << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                               "msgid \"used as data: {use}\"\nmsgstr \""
+                                            << c.translated
+                                            << "\"\n\nmsgid \"upper-case command\"\n"
+                                               "msgstr \"Befehl in Großbuchstaben\"\n";
+        const std::string cmd = "msgfmt -o '" + (locale.path() / "de" / "LC_MESSAGES" / "messages.mo").string() +
+                                "' '" + po.string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        install_translation_from(locale.path(), std::vector<std::string>{"de"});
+        check({"beside a command in one display",
+               {{"m.py", "import device\ndef f():\n    device.send_all(['POWER ON', 'Reboot the unit'])\n"}},
+               "Reboot the unit",
+               c.reason});
+        reset_translation();
+    }
 }
 
 }  // namespace
