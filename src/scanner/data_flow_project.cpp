@@ -60,6 +60,12 @@ public:
     std::uint32_t find(const Key& key, std::size_t hash) const {
         return slots_.empty() ? kNone : slots_[probe(key, hash)].id;
     }
+    // Room for `more` keys without growing, and the fetching ahead of the slot where the
+    // look-up of `hash` begins (see TextIds).
+    void reserve(std::size_t more) {
+        while ((size_ + more + 1) * 2 > slots_.size()) grow();
+    }
+    void fetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
     // The id of the key of `hash` that `same(key)` accepts: the key is looked at only where the
     // hashes agree.
     template <class Same>
@@ -112,6 +118,21 @@ public:
             if (s.tag == tag && s.low == static_cast<std::uint32_t>(hash) && texts[s.id] == text) return s.id;
         }
     }
+    // Room for `more` keys without growing, so that the slots a look-up will read can be
+    // fetched ahead.
+    void reserve(std::size_t more) {
+        while ((size_ + more + 1) * 2 > slots_.size()) grow();
+    }
+    // A project's table is far larger than the caches: the look-ups of a module's names fetch
+    // ahead in three steps, the slot, then the text's view, then the text, each step reading
+    // only what the one before it fetched.
+    void fetch_slot(std::size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+    void fetch_view(const std::vector<std::string_view>& texts, std::size_t hash) const {
+        if (const Slot* s = first_match(hash)) __builtin_prefetch(&texts[s->id]);
+    }
+    void fetch_text(const std::vector<std::string_view>& texts, std::size_t hash) const {
+        if (const Slot* s = first_match(hash)) __builtin_prefetch(texts[s->id].data());
+    }
 
 private:
     struct Slot {
@@ -119,6 +140,12 @@ private:
         std::uint32_t low = 0;  // its low half
         std::uint32_t id = 0;
     };
+    // The slot where the look-up of `hash` begins, when it holds that hash.
+    const Slot* first_match(std::size_t hash) const {
+        const Slot& s = slots_[hash & (slots_.size() - 1)];
+        return s.tag == (static_cast<std::uint32_t>(hash >> 32) | 1u) && s.low == static_cast<std::uint32_t>(hash) ? &s
+                                                                                                                : nullptr;
+    }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
@@ -298,6 +325,8 @@ struct ProjectFlow::Impl {
     std::vector<std::uint32_t> graph_calls;
     std::uint32_t groups = 0;
 
+    // How far ahead of its look-up each step of a name's fetching runs (see TextIds).
+    static constexpr std::size_t kFetchSlot = 12, kFetchView = 8, kFetchText = 4;
     // Scratch of add(): the file's name and label ids.
     std::vector<std::uint32_t> ids, label_of;
 
@@ -351,8 +380,17 @@ void ProjectFlow::Impl::add(const FileFlowFacts& ff, std::size_t first, std::spa
     const auto f = static_cast<std::uint32_t>(files.size());
     const std::uint32_t base = nodes;
     nodes += ff.symbols;
-    ids.resize(ff.names.size());
-    for (std::size_t i = 0; i < ff.names.size(); ++i) ids[i] = name_id(ff.names[i], ff.name_hashes[i]);
+    const std::size_t names = ff.names.size();
+    ids.resize(names);
+    name_ids.reserve(names);
+    const std::span<const std::size_t> hashes = ff.name_hashes;
+    for (std::size_t i = 0; i < std::min<std::size_t>(names, kFetchSlot); ++i) name_ids.fetch_slot(hashes[i]);
+    for (std::size_t i = 0; i < names; ++i) {
+        if (i + kFetchSlot < names) name_ids.fetch_slot(hashes[i + kFetchSlot]);
+        if (i + kFetchView < names) name_ids.fetch_view(name_texts, hashes[i + kFetchView]);
+        if (i + kFetchText < names) name_ids.fetch_text(name_texts, hashes[i + kFetchText]);
+        ids[i] = name_id(ff.names[i], hashes[i]);
+    }
     auto project_id = [this](std::uint32_t local) { return local == kNone ? kNone : ids[local]; };
 
     File file{first, kept.keep(ff.module), ff.package, 0, 0, 0, 0, 0, 0};
@@ -389,10 +427,17 @@ void ProjectFlow::Impl::add(const FileFlowFacts& ff, std::size_t first, std::spa
     file.imports_end = static_cast<std::uint32_t>(imports.size());
 
     const auto call_base = static_cast<std::uint32_t>(calls.size());
-    for (const CallSite& c : ff.calls) {
+    hub_ids.reserve(ff.calls.size());
+    auto hub_key = [&](const CallSite& c) { return HubKey{ids[c.name], project_id(c.keyword), c.position}; };
+    for (std::size_t i = 0; i < std::min<std::size_t>(ff.calls.size(), kFetchSlot); ++i)
+        if (ff.calls[i].method) hub_ids.fetch(hub_key(ff.calls[i]).hash());
+    for (std::size_t i = 0; i < ff.calls.size(); ++i) {
+        if (i + kFetchSlot < ff.calls.size() && ff.calls[i + kFetchSlot].method)
+            hub_ids.fetch(hub_key(ff.calls[i + kFetchSlot]).hash());
+        const CallSite& c = ff.calls[i];
         Call call{f, ids[c.name], project_id(c.receiver), project_id(c.keyword), c.position, kNone, c.method};
         if (c.method) {
-            const HubKey key{call.name, call.keyword, call.position};
+            const HubKey key = hub_key(c);
             call.hub = hub_ids.find_or_add(key, key.hash(), static_cast<std::uint32_t>(hub_keys.size()));
             if (call.hub == hub_keys.size()) hub_keys.push_back(key);
         }

@@ -1,6 +1,7 @@
 // The project scan and the wrapped-strings probe: read, parse and visit each source file; the
 // project scan spreads its files over worker threads and merges them back in discovery order.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +20,10 @@
 #include "scanner/scanner.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace lingwell::scanner {
 
@@ -255,6 +260,7 @@ public:
           rels_(rels),
           ready_(outcomes.size()),
           makers_(follow_values && workers > 1 ? outcomes.size() : 0),
+          finding_counts_(follow_values ? outcomes.size() : 0),
           result_(result),
           follow_values_(follow_values),
           keep_facts_(follow_values && workers > 1) {
@@ -267,22 +273,24 @@ public:
     // candidate per 300 bytes, lists of interface texts one per 100. Pages never written are
     // never resident; where even the room cannot be had, the list grows as it must.
     void reserve(std::uintmax_t source_bytes) noexcept {
-        if (follow_values_) flow_.reserve(source_bytes);
+        if (follow_values_) flow_->reserve(source_bytes);
         try {
             result_.findings.reserve(static_cast<std::size_t>(
                 std::min<std::uintmax_t>(source_bytes / 128 + 64, std::uintmax_t{1} << 22)));
         } catch (const std::bad_alloc&) {
         }
+        ask_for_huge_pages(result_.findings.data(), result_.findings.capacity() * sizeof(StringFinding));
     }
 
     // Called by the worker that filled outcome `i`. The merge runs in two stages, each taken
-    // by whoever finds it free: the value flow takes in every finished file at its front, then
-    // the records of the files the flow has taken are moved into the result, so one worker can
-    // move records while another adds a later file's facts. A file finished while another
-    // worker holds its stage waits for the next call, or for finish(). False once merging
-    // failed (out of memory): the scan is over.
+    // by whoever finds it free and each going through the finished files in discovery order at
+    // its own pace: the value flow takes in their facts, the records' stage moves their records
+    // into the result, so one worker can move records while another adds facts. A file
+    // finished while another worker holds a stage waits there for the next call, or for
+    // finish(). False once merging failed (out of memory): the scan is over.
     bool offer(std::size_t i) {
         if (!makers_.empty()) makers_[i] = std::this_thread::get_id();
+        if (follow_values_) finding_counts_[i] = outcomes_[i].file.findings.size();
         ready_[i].store(true, std::memory_order_release);
         if (follow_values_ && flow_mutex_.try_lock()) {
             std::lock_guard lock(flow_mutex_, std::adopt_lock);
@@ -298,15 +306,17 @@ public:
     // the cancellation that decides the outcome (the first file in discovery order that failed
     // or was never reached). The value flow's end is shared out among `crew` and the calling
     // thread (no crew: all on the calling thread), and the facts kept to the end are freed by
-    // the threads that made them as the first share-out begins.
+    // the threads that made them as the first share-out begins. The crew is closed once the
+    // flow is resolved.
     void finish(Crew* crew) {
         std::scoped_lock lock(flow_mutex_, mutex_);
         if (follow_values_) add_flows();
         drain();
-        // A merge failure is at or before the file the flow stopped at.
+        // The stages went on each by itself: the failure of the earlier file decides.
+        if (flow_failure_ && (!failure_ || flow_failure_at_ < front_)) std::rethrow_exception(flow_failure_);
         if (failure_) std::rethrow_exception(failure_);
-        if (flow_failure_) std::rethrow_exception(flow_failure_);
-        if (front_ == outcomes_.size()) {
+        const std::size_t reached = follow_values_ ? std::min(front_, flow_front_) : front_;
+        if (reached == outcomes_.size()) {
             // Every file is in: the value flow is resolved over the whole project.
             const std::function<void()> free_own = [this] { free_facts_of(std::this_thread::get_id()); };
             bool first = true;
@@ -316,61 +326,87 @@ public:
                     crew->run(count, task, first ? &free_own : nullptr);
                     first = false;
                 };
-            flow_.apply(result_.findings, share);
-            // The facts of any thread that was not there to free them.
+            flow_->apply(result_.findings, share);
+            // The crew's workers end while this thread frees the flow, and the facts of any
+            // thread that was not there to free them.
+            if (crew) crew->close();
+            flow_.reset();
             kept_facts_ = std::vector<Kept>();
             return;
         }
-        Outcome& o = outcomes_[front_];
+        Outcome& o = outcomes_[reached];
         if (o.state == Outcome::State::Failed) std::rethrow_exception(o.failure);
         throw Cancelled();
     }
 
 private:
+    // The records are written once, front to back, into room of tens of megabytes: faulted in
+    // a small page at a time, the pages cost more than the writes. Where the system can, the
+    // room is mapped in huge pages instead (only its whole huge pages; a small list has none).
+    static void ask_for_huge_pages(void* data, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+        const auto at = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1), to = (at + bytes) & ~(kHuge - 1);
+        if (data && to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+        (void)data;
+        (void)bytes;
+#endif
+    }
+
     // The flow's stage (under flow_mutex_): each finished file's facts join the project's
     // flow in discovery order, its findings to begin where the files before it leave off.
+    // The stage reads of an outcome only its state and its facts, which the records' stage
+    // leaves alone, and the count of its findings (taken as it was offered), so the two stages
+    // need not wait for each other. The file's worker hashed the findings' texts the flow
+    // needs; the findings themselves may be in the result by now.
     void add_flows() {
         if (flow_failure_) return;
-        std::size_t i = flow_front_.load(std::memory_order_relaxed);
+        std::size_t i = flow_front_;
         try {
             for (; i < outcomes_.size() && ready_[i].load(std::memory_order_acquire); ++i) {
-                const Outcome& o = outcomes_[i];
+                Outcome& o = outcomes_[i];
                 if (o.state == Outcome::State::Failed) return;  // the merge stops there too
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow) flow_.add(*o.flow, flow_findings_, o.file.findings);
-                    flow_findings_ += o.file.findings.size();
+                    if (o.flow) {
+                        flow_->add(*o.flow, flow_findings_, {});
+                        done_with(i, std::move(o.flow));
+                    }
+                    flow_findings_ += finding_counts_[i];
                 }
-                // The outcome is the merge's from here: it reads what the flow was done with.
-                flow_front_.store(i + 1, std::memory_order_release);
+                flow_front_ = i + 1;
             }
         } catch (const std::bad_alloc&) {
             flow_failure_ = out_of_memory(rels_[i]);
+            flow_failure_at_ = i;
             flow_failed_.store(true, std::memory_order_relaxed);
         } catch (...) {
             flow_failure_ = std::current_exception();
+            flow_failure_at_ = i;
             flow_failed_.store(true, std::memory_order_relaxed);
         }
     }
 
-    // The records' stage (under mutex_): moves the files the flow has taken into the result.
+    // The records' stage (under mutex_): moves the finished files into the result.
     void drain() {
         if (failure_) return;
-        const std::size_t limit = follow_values_ ? flow_front_.load(std::memory_order_acquire) : outcomes_.size();
         try {
-            while (front_ < limit && ready_[front_].load(std::memory_order_acquire)) {
+            while (front_ < outcomes_.size() && ready_[front_].load(std::memory_order_acquire)) {
                 Outcome& o = outcomes_[front_];
                 if (o.state == Outcome::State::Failed) return;
                 if (o.state == Outcome::State::Skipped && !o.skip_reason.empty())
                     result_.skipped.push_back({shown_path_text(rels_[front_]), std::move(o.skip_reason)});
                 if (o.state == Outcome::State::Scanned) {
-                    if (o.flow) done_with(std::move(o.flow));
                     result_.files.insert_or_assign(rels_[front_], std::move(o.file.source_text));
                     for (StringFinding& f : o.file.findings) {
                         f.id = next_id_++;
                         result_.findings.push_back(std::move(f));
                     }
                 }
-                o = Outcome{};
+                // Its state and facts are the flow's.
+                o.file = FileScanResult{};
+                if (!follow_values_) o.flow.reset();
                 ++front_;
             }
         } catch (const std::bad_alloc&) {
@@ -384,9 +420,9 @@ private:
     // kept until every worker has stopped: freed while the others allocate, they would make the
     // allocator give back and take again their memory over and over. Each is freed in the end
     // by the thread that made it, into that thread's own part of the allocator.
-    void done_with(FileFlowFactsPtr facts) {
+    void done_with(std::size_t i, FileFlowFactsPtr facts) {
         if (!keep_facts_) return;  // freed here
-        kept_facts_.push_back(Kept{makers_[front_], std::move(facts)});
+        kept_facts_.push_back(Kept{makers_[i], std::move(facts)});
     }
     // Frees the kept facts that `maker` made; threads may do so at the same time, each for
     // itself.
@@ -399,6 +435,7 @@ private:
     const std::vector<std::string>& rels_;
     std::vector<std::atomic<bool>> ready_;  // outcome i is filled in (its worker is done with it)
     std::vector<std::thread::id> makers_;   // the worker that filled outcome i (only to keep facts)
+    std::vector<std::size_t> finding_counts_;  // outcome i's findings, for the flow
     ProjectScanResult& result_;
     std::mutex mutex_;
     std::size_t front_ = 0;
@@ -409,11 +446,12 @@ private:
     // The flow's stage: its own lock, the first file it has not taken, and the findings of
     // the files it has taken.
     std::mutex flow_mutex_;
-    std::atomic<std::size_t> flow_front_{0};
+    std::size_t flow_front_ = 0;
     std::size_t flow_findings_ = 0;
     std::exception_ptr flow_failure_;
+    std::size_t flow_failure_at_ = 0;
     std::atomic<bool> flow_failed_{false};
-    ProjectFlow flow_;  // the merged files' value flow, in discovery order
+    std::optional<ProjectFlow> flow_{std::in_place};  // the merged files' value flow, in discovery order
     struct Kept {
         std::thread::id maker;
         FileFlowFactsPtr facts;
