@@ -1272,8 +1272,15 @@ struct FlowCollector::Impl : VisitTables {
                keeps_value(tree::attribute_attr(*p));
     }
 
+    [[gnu::noinline]] void string_site(const Node& n, const AncestorFacts& f) {
+        const std::string_view text = tree::str_constant(n)->text();
+        if (&n == last_literal_node) literal_site(n, f, text);
+        text_use(n, f, text);
+    }
+
     // The visitor calls see() for every node of the kinds it wants, and most need nothing: the
-    // work on the others stays out of line, so the calls that return at once stay cheap.
+    // work on the others stays out of line, one call each, so the calls that return at once
+    // stay cheap.
     void see(const Node& n, const AncestorFacts& f) {
         switch (n.kind) {
         case Kind::Name:
@@ -1282,13 +1289,9 @@ struct FlowCollector::Impl : VisitTables {
         case Kind::Attribute:
             if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) attribute_site(n, f);
             return;
-        case Kind::Constant: {
-            const pyast::ConstantValue* v = tree::str_constant(n);
-            if (!v) return;
-            if (&n == last_literal_node) literal_site(n, f, v->text());
-            text_use(n, f, v->text());
+        case Kind::Constant:
+            if (tree::str_constant(n)) string_site(n, f);
             return;
-        }
         case Kind::JoinedStr:
             if (&n == last_literal_node) literal_site(n, f, {});
             return;
@@ -1459,8 +1462,9 @@ void FlowCollector::finding(std::size_t index, const Node& literal, const Confid
     d.last_literal = static_cast<std::uint32_t>(d.facts->literals.size());
     LiteralFacts lit{static_cast<std::uint32_t>(index)};
     lit.open = rating.data_rule != Confidence::DataRule::use_found;
-    // The reason goes with the finding before see() reads it.
-    if (!lit.open) d.rule_reason.assign(rating.reason);
+    // The reason goes with the finding before see() reads it; only an element of a display
+    // can give its use to others.
+    if (!lit.open && literal.parent && is_display(*literal.parent)) d.rule_reason.assign(rating.reason);
     d.facts->literals.push_back(lit);
     d.literal_nodes.push_back(&literal);
 }
