@@ -152,20 +152,20 @@ void StringScanner::add(const Node& node, std::string_view text, std::string rep
     if (flow && confidence.data_rule != Confidence::DataRule::not_reached)
         flow->finding(findings.size(), node, confidence);
 
-    StringFinding f{
-        .id = next_id,
-        .file_path = rel_file,
-        .text = std::string(text),
-        .line = key.line,
-        .col = key.col,
-        .end_line = key.end_line,
-        .end_col = key.end_col,
-        .replacement = std::move(replacement),
-        .enabled = confidence.level != "Low",
-        .context = std::move(context),
-        .note = std::move(note),
-        .is_plural = plural.has_value(),
-    };
+    // The finding is made where it is kept, so none of its texts is moved again.
+    StringFinding& f = findings.emplace_back();
+    f.id = next_id;
+    f.file_path = rel_file;
+    f.text = std::string(text);
+    f.line = key.line;
+    f.col = key.col;
+    f.end_line = key.end_line;
+    f.end_col = key.end_col;
+    f.replacement = std::move(replacement);
+    f.enabled = confidence.level != "Low";
+    f.context = std::move(context);
+    f.note = std::move(note);
+    f.is_plural = plural.has_value();
     if (plural) {
         f.plural_text = *plural;
         std::string_view count_expr = "count";
@@ -180,7 +180,6 @@ void StringScanner::add(const Node& node, std::string_view text, std::string rep
     f.confidence = std::move(confidence.level);
     f.confidence_reason = std::move(confidence.reason);
     f.warnings = validate_finding(f);
-    findings.push_back(std::move(f));
     ++next_id;
 }
 
