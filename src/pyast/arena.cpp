@@ -92,6 +92,10 @@ void BlockCache::release(char* block, std::size_t size) noexcept {
     if (size >= kPageBackedBytes && size <= kLargestKept) {
         // Keep the largest blocks: they serve any tree a smaller one would.
         const std::lock_guard lock(mutex_);
+        if (!keeping_) {
+            release_block(block, size);
+            return;
+        }
         Kept* smallest = &kept_[0];
         for (Kept& k : kept_)
             if (k.size < smallest->size) smallest = &k;
@@ -101,6 +105,17 @@ void BlockCache::release(char* block, std::size_t size) noexcept {
         }
     }
     if (block) release_block(block, size);
+}
+
+void BlockCache::stop_keeping() noexcept {
+    Kept kept[kKept];
+    {
+        const std::lock_guard lock(mutex_);
+        keeping_ = false;
+        std::swap(kept, kept_);
+    }
+    for (const Kept& k : kept)
+        if (k.block) release_block(k.block, k.size);
 }
 
 }  // namespace lingwell::pyast::detail

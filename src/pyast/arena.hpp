@@ -36,6 +36,8 @@ public:
     char* acquire(std::size_t& size);
     // As release_block, unless the block is worth keeping.
     void release(char* block, std::size_t size) noexcept;
+    // Gives back the blocks kept so far and keeps none from here on.
+    void stop_keeping() noexcept;
 
 private:
     static constexpr std::size_t kKept = 4;
@@ -46,6 +48,7 @@ private:
     };
     std::mutex mutex_;
     Kept kept_[kKept];
+    bool keeping_ = true;
 };
 
 class Arena {

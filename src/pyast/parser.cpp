@@ -2374,6 +2374,7 @@ SyntaxError with_legacy_hint(const SyntaxError& e, std::string_view buf,
 
 ParseMemory::ParseMemory() : cache_(std::make_unique<detail::BlockCache>()) {}
 ParseMemory::~ParseMemory() = default;
+void ParseMemory::stop_keeping() noexcept { cache_->stop_keeping(); }
 
 Module parse_module(std::string_view text, ParseMemory* memory) {
     if (text.find('\0') != std::string_view::npos)

@@ -371,6 +371,9 @@ public:
     ParseMemory(const ParseMemory&) = delete;
     ParseMemory& operator=(const ParseMemory&) = delete;
     ~ParseMemory();
+    // Gives back what it keeps and keeps nothing more: for when the last modules are being
+    // parsed, so their trees go straight back to the system.
+    void stop_keeping() noexcept;
 
 private:
     friend Module parse_module(std::string_view text, ParseMemory* memory);

@@ -528,8 +528,8 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
         for (std::uintmax_t size : sizes) bytes += size;
         merge.reserve(bytes);
     });
-    // The workers' trees, one file after another; given back once the files are done.
-    std::optional<pyast::ParseMemory> memory(std::in_place);
+    // The workers' trees, one file after another; given back by the first worker out of files.
+    pyast::ParseMemory memory;
     auto work = [&](unsigned worker) {
         for (std::size_t i = worker; i < paths.size(); i += threads) {
             std::error_code ec;
@@ -540,10 +540,13 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
         for (;;) {
             if (cancel_requested(cancel)) return;
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= stop_at.load(std::memory_order_relaxed)) return;
+            if (i >= stop_at.load(std::memory_order_relaxed)) {
+                memory.stop_keeping();
+                return;
+            }
             Outcome& out = outcomes[i];
             try {
-                out = scan_one(paths[i], rels[i], wrapped_only, !single_file_mode, *memory);
+                out = scan_one(paths[i], rels[i], wrapped_only, !single_file_mode, memory);
             } catch (const std::bad_alloc&) {
                 out = failed(out_of_memory(rels[i]));
             } catch (...) {
@@ -579,7 +582,6 @@ ProjectScanResult scan_project_with_threads(unsigned threads, const fs::path& ro
         const CrewCloser closer{crew};
         work(0);
         crew.wait_for(started - 1);
-        memory.reset();
         merge.finish(started > 1 ? &crew : nullptr);
     }
     return result;

@@ -339,7 +339,8 @@ TEST(Reentrancy, ParsesOnManyThreadsAtOnce) {
 
 // Trees parsed with one memory, on several threads at once, each thread keeping its previous tree
 // while it parses the next: a block is reused only once its tree is gone, and every tree reads
-// as the one parsed on its own. The sizes cross the point where blocks come from the system.
+// as the one parsed on its own, also after the memory stops keeping blocks in the middle. The
+// sizes cross the point where blocks come from the system.
 TEST(Reentrancy, TreesSharingParseMemoryStayApart) {
     auto source = [](int lines, int seed) {
         std::string code;
@@ -363,6 +364,8 @@ TEST(Reentrancy, TreesSharingParseMemoryStayApart) {
             std::size_t previous_at = 0;
             for (std::size_t round = 0; round < 3 * sources.size(); ++round) {
                 const std::size_t at = (round + t) % sources.size();
+                // Halfway through, one thread has the memory give back what it keeps.
+                if (t == 0 && round == sources.size()) memory.stop_keeping();
                 Module next = parse_module(sources[at], &memory);
                 if (previous && to_json(previous->root()) != expected[previous_at]) ++mismatches[t];
                 previous.emplace(std::move(next));
