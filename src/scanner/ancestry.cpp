@@ -24,10 +24,14 @@ thread_local const Node* t_node = nullptr;
 thread_local const AncestorFacts* t_facts = nullptr;
 thread_local std::unordered_map<const Node*, std::unique_ptr<AssignmentFacts>>* t_cache = nullptr;
 
+constexpr NameParts internal_name_parts(NON_TRANSLATABLE_ASSIGNMENT_NAME_PATTERNS);
+constexpr NameParts dict_key_display_parts(DICT_KEY_DISPLAY_WORDS);
+constexpr NameParts display_parts(CONFIDENCE_DISPLAY_WORDS);
+
 bool is_internal_name(std::string_view name) {
     const std::string upper = upper_text(name);
     if (in_table(INTERNAL_CONSTANT_NAMES, upper)) return true;
-    if (contains_any(upper, NON_TRANSLATABLE_ASSIGNMENT_NAME_PATTERNS)) return true;
+    if (internal_name_parts.any_in(upper)) return true;
     for (std::string_view prefix : INTERNAL_CONSTANT_PREFIXES)
         if (upper.starts_with(prefix)) return true;
     return false;
@@ -42,13 +46,15 @@ void compute_assignment_facts(const Node& statement, AssignmentFacts& out) {
             out.names.insert(out.names.end(), more.begin(), more.end());
             if (t->kind == Kind::Name && tree::name_id(*t).ends_with("_HELPER")) out.helper = true;
         }
-        out.display_for_keys = contains_any(lower_text(text::join(out.names, "_")), DICT_KEY_DISPLAY_WORDS);
     } else if (const Node* t = tree::node_at(statement, tree::AnnAssign_target)) {
         out.names = iter_target_names(*t);
     }
     std::sort(out.names.begin(), out.names.end());
     out.names.erase(std::unique(out.names.begin(), out.names.end()), out.names.end());
-    out.display = contains_any(lower_text(text::join(out.names, "_")), CONFIDENCE_DISPLAY_WORDS);
+    // No display word holds a "_", so the order of the names does not change what is found.
+    const std::string joined = lower_text(text::join(out.names, "_"));
+    out.display_for_keys = statement.kind == Kind::Assign && dict_key_display_parts.any_in(joined);
+    out.display = display_parts.any_in(joined);
     out.internal_name = std::any_of(out.names.begin(), out.names.end(), is_internal_name);
 }
 

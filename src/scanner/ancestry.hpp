@@ -4,6 +4,7 @@
 // a visit the answers come from one walk up the parent links.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,24 @@ struct AncestorFacts {
     const pyast::Node* parent_carrier = nullptr;
 };
 
-// The facts of each child of `parent`, given the parent's own: `f(child, facts)` in field order.
-template <class F>
-void for_each_child_with_facts(const pyast::Node& parent, const AncestorFacts& parent_facts, F&& f);
+// The children of one node in field order (as Node::for_each_child gives them), each with its
+// facts, handed out one at a time: a visitor keeps one cursor per node it stands below, not the
+// facts of every child it has yet to reach.
+class ChildCursor {
+public:
+    ChildCursor(const pyast::Node& parent, const AncestorFacts& parent_facts);
+    // The next child, its facts written to `out`; nullptr once every child is given.
+    const pyast::Node* next(AncestorFacts& out);
+
+private:
+    const pyast::Node* parent_;
+    const pyast::Node* test_ = nullptr;  // an IfExp's test, which the conditional uses itself
+    std::uint32_t arg_count_ = 0;        // a Call's positional arguments
+    std::uint32_t field_ = 0;            // the field the next child is looked for in
+    std::uint32_t item_ = 0;             // the next element of a list field
+    std::uint32_t given_ = 0;            // children handed out so far
+    AncestorFacts below_;
+};
 
 // The facts of `node`: the visitor's answers while it stands at that node, else a walk.
 AncestorFacts ancestor_facts(const pyast::Node& node);
@@ -72,37 +88,52 @@ private:
     bool owner_;  // the outermost scope of the thread owns the cache
 };
 
-// ---- implementation of the template ----
+// ---- implementation of the cursor ----
 
 AncestorFacts facts_below(const pyast::Node& parent, const AncestorFacts& parent_facts);
 
-template <class F>
-void for_each_child_with_facts(const pyast::Node& parent, const AncestorFacts& parent_facts, F&& f) {
-    AncestorFacts below = facts_below(parent, parent_facts);
+inline ChildCursor::ChildCursor(const pyast::Node& parent, const AncestorFacts& parent_facts)
+    : parent_(&parent), below_(facts_below(parent, parent_facts)) {
     if (parent.kind == pyast::Kind::IfExp) {
-        // The test of a conditional is used there; its branches carry their value on.
         constexpr int test_field = pyast::field_index(pyast::Kind::IfExp, "test");
-        const pyast::Node* test = parent.slot(test_field).node;
-        parent.for_each_child([&](const pyast::Node& child) {
-            AncestorFacts own = below;
-            if (&child == test) own.carrier = nullptr;
-            f(child, own);
-        });
-        return;
+        test_ = parent.slot(test_field).node;
+    } else if (parent.kind == pyast::Kind::Call) {
+        constexpr int args_field = pyast::field_index(pyast::Kind::Call, "args");
+        arg_count_ = parent.slot(args_field).list.size;
     }
-    if (parent.kind != pyast::Kind::Call) {
-        parent.for_each_child([&](const pyast::Node& child) { f(child, below); });
-        return;
+}
+
+inline const pyast::Node* ChildCursor::next(AncestorFacts& out) {
+    const auto fields = pyast::fields_of(parent_->kind);
+    const pyast::Slot* slots = parent_->slots();
+    while (field_ < fields.size()) {
+        const pyast::Node* child = nullptr;
+        switch (fields[field_].shape) {
+        case pyast::Shape::Node:
+        case pyast::Shape::OptNode: child = slots[field_++].node; break;
+        case pyast::Shape::List:
+            if (item_ < slots[field_].list.size) {
+                child = slots[field_].list.data[item_++];
+            } else {
+                ++field_;
+                item_ = 0;
+            }
+            break;
+        default: ++field_; break;
+        }
+        if (!child) continue;
+        out = below_;
+        if (parent_->kind == pyast::Kind::Call) {
+            // A Call's children come as its callee, its arguments (never none), then its keywords.
+            out.call_arg_index = given_ >= 1 && given_ <= arg_count_ ? static_cast<int>(given_) - 1 : -1;
+        } else if (child == test_) {
+            // The test of a conditional is used there; its branches carry their value on.
+            out.carrier = nullptr;
+        }
+        ++given_;
+        return child;
     }
-    // A Call's children come as its callee, its arguments (never none), then its keywords.
-    constexpr int args_field = pyast::field_index(pyast::Kind::Call, "args");
-    const std::uint32_t arg_count = parent.slot(args_field).list.size;
-    int k = 0;
-    parent.for_each_child([&](const pyast::Node& child) {
-        below.call_arg_index = k >= 1 && k <= static_cast<int>(arg_count) ? k - 1 : -1;
-        ++k;
-        f(child, below);
-    });
+    return nullptr;
 }
 
 }  // namespace lingwell::scanner

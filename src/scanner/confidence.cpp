@@ -35,36 +35,6 @@ std::string fill(std::string_view english, std::initializer_list<text::NamedArg>
     }
 }
 
-// Parts of names (lower-case letters and "_"), looked for in one pass over a lower-cased name
-// (contains_any without a search of the whole name for each part): a table of the two letters
-// each part opens with tells at each position, in one load, whether any part can start there.
-template <std::size_t N>
-class NameParts {
-public:
-    constexpr explicit NameParts(const std::array<std::string_view, N>& parts) : parts_(parts) {
-        for (std::string_view p : parts) {
-            if (p.size() < 2 || code(p[0]) < 0 || code(p[1]) < 0) throw "a part opens with two letters or '_'";
-            openings_[static_cast<std::size_t>(code(p[0]))] |= std::uint32_t{1} << code(p[1]);
-        }
-    }
-
-    bool any_in(std::string_view name) const {
-        for (std::size_t i = 0; i + 1 < name.size(); ++i) {
-            const int first = code(name[i]), second = code(name[i + 1]);
-            if (first < 0 || second < 0 || !((openings_[static_cast<std::size_t>(first)] >> second) & 1)) continue;
-            for (std::string_view p : parts_)
-                if (name.substr(i, p.size()) == p) return true;
-        }
-        return false;
-    }
-
-private:
-    static constexpr int code(char c) { return c >= 'a' && c <= 'z' ? c - 'a' : c == '_' ? 26 : -1; }
-
-    const std::array<std::string_view, N>& parts_;
-    std::array<std::uint32_t, 27> openings_{};  // bit s of openings_[f]: a part opens with f, s
-};
-
 constexpr NameParts internal_parts(INTERNAL_FUNCTION_NAME_PARTS);
 constexpr NameParts displayish_parts(DISPLAYISH_FUNCTION_NAME_PARTS);
 

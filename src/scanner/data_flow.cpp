@@ -349,6 +349,12 @@ bool interface_call(std::string_view name) {
     return interface_names.contains(name) &&
            (!in_table(CONSOLE_OR_LOG_CALL_NAMES, name) || in_table(TEXT_RENDER_CALL_NAMES, name));
 }
+// Calls where an attribute passed to them counts: those that write it out, and widget and
+// dialog calls. Most calls are neither, told by one hashed look-up.
+bool counts_attribute(std::string_view call_name) {
+    static const WordSet names{DATA_WRITE_CALL_NAMES, TRANSLATABLE_CALL_NAMES, TEXT_RENDER_CALL_NAMES};
+    return names.contains(call_name) && (in_table(DATA_WRITE_CALL_NAMES, call_name) || interface_call(call_name));
+}
 bool interface_keyword(std::string_view keyword) {
     return keyword != "name" && in_table(TRANSLATABLE_KEYWORDS, keyword);
 }
@@ -655,9 +661,8 @@ struct FlowCollector::Impl : VisitTables {
     }
 
     // The symbol a read of `name` in `scope` sees: the nearest enclosing scope's, as Python
-    // resolves a name in a function.
+    // resolves a name in a function. The caller has asked may_be_symbol() already.
     std::uint32_t read_symbol(std::uint32_t scope, std::string_view name) const {
-        if (!may_be_symbol(name)) return kNone;
         const std::uint32_t e = find_entry(name);
         if (e == kNone) return kNone;
         for (std::uint32_t s = scope;;) {
@@ -1125,7 +1130,7 @@ struct FlowCollector::Impl : VisitTables {
         case Kind::Call: {
             if (tree::node_at(*p, tree::Call_func) == l.carrier) return;
             const std::string_view name = call_name(*p);
-            if (!in_table(DATA_WRITE_CALL_NAMES, name) && !interface_call(name)) return;
+            if (!counts_attribute(name)) return;
             break;
         }
         case Kind::keyword:
@@ -1282,10 +1287,12 @@ struct FlowCollector::Impl : VisitTables {
     // work on the others stays out of line, one call each, so the calls that return at once
     // stay cheap.
     void see(const Node& n, const AncestorFacts& f) {
-        switch (n.kind) {
-        case Kind::Name:
+        // Names are most of the nodes: told before the others.
+        if (n.kind == Kind::Name) {
             if (ctx_of(n) == pyast::Ctx::Load && may_be_symbol(tree::name_id(n)) && hands_value_on(n)) name_site(n, f);
             return;
+        }
+        switch (n.kind) {
         case Kind::Attribute:
             if (ctx_of(n) == pyast::Ctx::Load && hands_value_on(n)) attribute_site(n, f);
             return;

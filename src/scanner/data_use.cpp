@@ -202,19 +202,41 @@ const text::Regex& placeholder_pattern() {
     return re;
 }
 
-// The text with each placeholder replaced; most texts hold none and are read where they are,
-// the others are rewritten into `buffer`.
-std::string_view without_placeholders(std::string_view text, const text::CharSet& marks, std::string_view replacement,
-                                      std::string& buffer) {
-    if (!marks.contains('%') && !marks.contains('{')) return text;
-    buffer = placeholder_pattern().sub(text, replacement);
-    return buffer;
-}
+// A text's placeholders, searched for once however many checks read the text without them.
+class Placeholders {
+public:
+    Placeholders(std::string_view text, const text::CharSet& marks) : text_(text) {
+        if (!marks.contains('%') && !marks.contains('{')) return;
+        placeholder_pattern().for_each_match(text, [this](const text::Match& m) {
+            spans_.emplace_back(m.start(), m.end());
+            return true;
+        });
+    }
+
+    // The text with each placeholder replaced; most texts hold none and are read where they
+    // are, the others are rewritten into `buffer`.
+    std::string_view without(std::string_view replacement, std::string& buffer) const {
+        if (spans_.empty()) return text_;
+        buffer.clear();
+        std::size_t copied = 0;
+        for (const auto& [start, end] : spans_) {
+            buffer.append(text_.substr(copied, start - copied));
+            buffer.append(replacement);
+            copied = end;
+        }
+        buffer.append(text_.substr(copied));
+        return buffer;
+    }
+
+private:
+    std::string_view text_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // start and end of each
+};
 
 // Whether the text, without its placeholders, holds a run of two letters.
-bool has_word(std::string_view text, const text::CharSet& marks) {
+bool has_word(const Placeholders& placeholders) {
     std::string buffer;
-    const std::string_view bare = without_placeholders(text, marks, " ", buffer);
+    const std::string_view bare = placeholders.without(" ", buffer);
     std::size_t run = 0, pos = 0;
     while (pos < bare.size()) {
         const auto byte = static_cast<unsigned char>(bare[pos]);
@@ -273,7 +295,7 @@ bool looks_like_markup(std::string_view stripped) {
     if (document.contains(stripped)) return true;
     if (!tag.contains(stripped)) return false;
     const std::string bare = tag.sub(stripped, " ");
-    return !has_word(bare, text::CharSet::of_text(bare)) || markup_dominated_by_tags(stripped);
+    return !has_word(Placeholders(bare, text::CharSet::of_text(bare))) || markup_dominated_by_tags(stripped);
 }
 
 // A header line of a data file: lower-case field names joined by a separator, no blank.
@@ -287,9 +309,10 @@ bool looks_like_data_header(std::string_view stripped, const text::CharSet& mark
 // Code, markup or file content the program writes, told from the text alone.
 // `marks` are the bytes that occur in `text`; placeholders become "x", which adds none of the
 // marks the lines are searched for.
-std::optional<std::string> content_use(std::string_view text, const text::CharSet& marks) {
+std::optional<std::string> content_use(std::string_view text, const text::CharSet& marks,
+                                       const Placeholders& placeholders) {
     std::string buffer;
-    const std::string_view named = without_placeholders(text, marks, "x", buffer);
+    const std::string_view named = placeholders.without("x", buffer);
     const std::string_view stripped = text::strip(named);
     if (marks.contains('<') && looks_like_markup(stripped)) return std::string(_("markup template"));
     if (looks_like_data_header(stripped, marks)) return std::string(_("data-file header"));
@@ -316,12 +339,12 @@ std::optional<std::string> content_use(std::string_view text, const text::CharSe
 
 // A command of a device or protocol: upper-case words only ("POWER ON", "SET VOLUME %d",
 // "*IDN?"), as no window or message spells its text.
-bool looks_like_upper_case_command(std::string_view text, const text::CharSet& marks) {
+bool looks_like_upper_case_command(const text::CharSet& marks, const Placeholders& placeholders) {
     static const text::Regex command(R"(^\*?[A-Z][A-Z0-9]*(?:[ :*?#/_.-]+[A-Z0-9]+)*[ :*?#/_.-]*$)");
     static constexpr text::CharSet lower_case("abcdefghijklmnopqrstuvwxyz");
     if (!marks.contains('%') && marks.intersects(lower_case)) return false;
     std::string buffer;
-    const std::string_view bare = without_placeholders(text, marks, " ", buffer);
+    const std::string_view bare = placeholders.without(" ", buffer);
     const std::string_view stripped = text::strip(bare);
     return stripped.find(' ') != std::string_view::npos && command.contains(stripped);
 }
@@ -353,12 +376,13 @@ std::optional<std::string> data_use_at(const Node& carrier, std::string_view tex
 std::optional<std::string> data_use(const Node& literal, std::string_view text) {
     if (auto use = place_use(*value_carrier(literal), text)) return use->text();
     const text::CharSet marks = text::CharSet::of_text(text);
-    if (!has_word(text, marks)) return std::string(_("no words besides placeholders"));
+    const Placeholders placeholders(text, marks);
+    if (!has_word(placeholders)) return std::string(_("no words besides placeholders"));
     const std::string_view stripped = text::strip(text);
     const bool lower_word = is_lower_identifier_word(stripped);
-    if ((lower_word || looks_like_upper_case_command(text, marks)) && !user_facing(find_parent_call(literal)))
+    if ((lower_word || looks_like_upper_case_command(marks, placeholders)) && !user_facing(find_parent_call(literal)))
         return std::string(lower_word ? _("identifier-like word") : _("upper-case command"));
-    return content_use(text, marks);
+    return content_use(text, marks, placeholders);
 }
 
 }  // namespace lingwell::scanner

@@ -70,8 +70,14 @@ bool is_probably_translatable(std::string_view text) {
         R"(\.(py|json|txt|wav|mp3|png|jpg|jpeg|g[i\u0130\u0131]f|db|sql[i\u0130\u0131]te|[i\u0130\u0131]n[i\u0130\u0131]|)"
         R"(cfg|toml|yaml|yml|html|css|js|exe|dll)$)",
         text::RegexOptions::ignore_case);
-    if (stripped.find('.') != std::string_view::npos && file_name.contains(stripped)) return false;
-    return true;
+    // The pattern's extension follows the text's last dot: at most six letters of two bytes each
+    // (an i may be an İ or ı, an s the long s that folds to it), no blank. Most texts with a dot
+    // are sentences, with nothing or words after it, and need no search.
+    const std::size_t dot = stripped.rfind('.');
+    if (dot == std::string_view::npos) return true;
+    const std::string_view extension = stripped.substr(dot + 1);
+    if (extension.size() < 2 || extension.size() > 12 || extension.find(' ') != std::string_view::npos) return true;
+    return !file_name.contains(stripped);
 }
 
 }  // namespace lingwell::scanner

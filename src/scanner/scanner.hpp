@@ -24,6 +24,7 @@ namespace lingwell::scanner {
 
 class SourceIndex;
 class FlowCollector;
+struct AncestorFacts;
 
 // ---------------------------------------------------------------------------------------------
 // Gettext names shared with the bootstrap block
@@ -229,6 +230,8 @@ public:
              bool already_wrapped = false);
 
 private:
+    // One node with its ancestor facts; returns whether its children are to be visited.
+    bool visit_node(const pyast::Node& node, const AncestorFacts& facts);
     void visit_constant(const pyast::Node& node);
     // Returns whether the children are to be visited.
     bool visit_joined_str(const pyast::Node& node);

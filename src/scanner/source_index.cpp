@@ -1,41 +1,33 @@
 // Line-start table of one module text.
 #include "scanner/source_index.hpp"
 
-#include <algorithm>
-
 namespace lingwell::scanner {
 
-SourceIndex::SourceIndex(std::string_view text) : text_(text) {
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    if (text.find('\r') == std::string_view::npos) {
-        // Only LF ends a line (as in every text the scanner reads): the lines are counted and
-        // found by memchr.
-        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-        starts_.reserve(lines);
-        ends_.reserve(lines);
-        for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', start)) {
-            starts_.push_back(start);
-            ends_.push_back(i);
-            start = i + 1;
+SourceIndex::SourceIndex(std::string_view text)
+    : text_(text), has_cr_(text.find('\r') != std::string_view::npos) {}
+
+void SourceIndex::find_lines(std::size_t count) const {
+    const std::size_t n = text_.size();
+    while (starts_.size() < count && !complete_) {
+        const std::size_t start = next_;
+        // Only LF ends a line in every text the scanner reads, which memchr finds.
+        const std::size_t end = has_cr_ ? text_.find_first_of("\r\n", start) : text_.find('\n', start);
+        starts_.push_back(start);
+        if (end == std::string_view::npos) {
+            ends_.push_back(n);
+            complete_ = true;
+            break;
         }
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = text[i];
-            if (c == '\n' || c == '\r') {
-                starts_.push_back(start);
-                ends_.push_back(i);
-                if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-                start = i + 1;
-            }
-        }
+        ends_.push_back(end);
+        next_ = end + 1;
+        if (text_[end] == '\r' && next_ < n && text_[next_] == '\n') ++next_;
     }
-    starts_.push_back(start);
-    ends_.push_back(n);
 }
 
 std::optional<std::size_t> SourceIndex::offset(std::int64_t line, std::int64_t col) const {
-    if (line < 1 || col < 0 || static_cast<std::size_t>(line) > starts_.size()) return std::nullopt;
+    if (line < 1 || col < 0) return std::nullopt;
+    find_lines(static_cast<std::size_t>(line));
+    if (static_cast<std::size_t>(line) > starts_.size()) return std::nullopt;
     const std::size_t l = static_cast<std::size_t>(line - 1);
     const std::size_t pos = starts_[l] + static_cast<std::size_t>(col);
     if (pos > ends_[l]) return std::nullopt;

@@ -27,9 +27,16 @@ public:
     std::optional<std::string_view> segment(const pyast::Node& node) const;
 
 private:
+    // The lines are found as far as a question reaches: a module's f-strings are met in
+    // source order, so the text after the last one is never searched.
+    void find_lines(std::size_t count) const;
+
     std::string_view text_;
-    std::vector<std::size_t> starts_;  // offset of each line's first byte
-    std::vector<std::size_t> ends_;    // offset of each line's end (before its line end)
+    bool has_cr_ = false;                      // a CR may end a line
+    mutable bool complete_ = false;            // every line is in the table
+    mutable std::size_t next_ = 0;             // where the line after the table's last starts
+    mutable std::vector<std::size_t> starts_;  // offset of each line's first byte
+    mutable std::vector<std::size_t> ends_;    // offset of each line's end (before its line end)
 };
 
 // The same conversions as the public builders, for callers that hold the module's index.

@@ -42,33 +42,35 @@ const SourceIndex* StringScanner::source_index() {
 }
 
 void StringScanner::visit(const Node& tree) {
-    // Each node carries its ancestor facts, so no rule walks up the tree.
+    // Each node carries its ancestor facts, so no rule walks up the tree. The nodes come in
+    // preorder from one cursor per open ancestor.
     const AssignmentCacheScope cache;
-    std::vector<std::pair<const Node*, AncestorFacts>> stack{{&tree, ancestor_facts(tree)}};
-    while (!stack.empty()) {
-        const auto [n, facts] = stack.back();
-        stack.pop_back();
-        bool descend = true;
-        {
-            const FactsScope scope(*n, facts);
-            switch (n->kind) {
-            case Kind::Constant: visit_constant(*n); break;
-            case Kind::JoinedStr: descend = visit_joined_str(*n); break;
-            case Kind::BinOp: descend = visit_bin_op(*n); break;
-            default: break;
-            }
-            if (flow && FlowCollector::wants(n->kind)) {
-                flow->see(*n, facts);
-                if (!descend && n->kind == Kind::JoinedStr) flow->see_fields(*n, facts);
-            }
-        }
-        if (!descend) continue;
-        const std::size_t before = stack.size();
-        for_each_child_with_facts(*n, facts,
-                                  [&](const Node& child, const AncestorFacts& f) { stack.emplace_back(&child, f); });
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(before), stack.end());
+    std::vector<ChildCursor> open;
+    open.reserve(64);
+    AncestorFacts facts = ancestor_facts(tree);
+    const Node* n = &tree;
+    while (n) {
+        if (visit_node(*n, facts)) open.emplace_back(*n, facts);
+        n = nullptr;
+        while (!open.empty() && !(n = open.back().next(facts))) open.pop_back();
     }
     index_.reset();
+}
+
+bool StringScanner::visit_node(const Node& n, const AncestorFacts& facts) {
+    const FactsScope scope(n, facts);
+    bool descend = true;
+    switch (n.kind) {
+    case Kind::Constant: visit_constant(n); break;
+    case Kind::JoinedStr: descend = visit_joined_str(n); break;
+    case Kind::BinOp: descend = visit_bin_op(n); break;
+    default: break;
+    }
+    if (flow && FlowCollector::wants(n.kind)) {
+        flow->see(n, facts);
+        if (!descend && n.kind == Kind::JoinedStr) flow->see_fields(n, facts);
+    }
+    return descend;
 }
 
 void StringScanner::visit_constant(const Node& node) {
@@ -150,20 +152,20 @@ void StringScanner::add(const Node& node, std::string_view text, std::string rep
     if (flow && confidence.data_rule != Confidence::DataRule::not_reached)
         flow->finding(findings.size(), node, confidence);
 
-    StringFinding f{
-        .id = next_id,
-        .file_path = rel_file,
-        .text = std::string(text),
-        .line = key.line,
-        .col = key.col,
-        .end_line = key.end_line,
-        .end_col = key.end_col,
-        .replacement = std::move(replacement),
-        .enabled = confidence.level != "Low",
-        .context = std::move(context),
-        .note = std::move(note),
-        .is_plural = plural.has_value(),
-    };
+    // The finding is made where it is kept, so none of its texts is moved again.
+    StringFinding& f = findings.emplace_back();
+    f.id = next_id;
+    f.file_path = rel_file;
+    f.text = std::string(text);
+    f.line = key.line;
+    f.col = key.col;
+    f.end_line = key.end_line;
+    f.end_col = key.end_col;
+    f.replacement = std::move(replacement);
+    f.enabled = confidence.level != "Low";
+    f.context = std::move(context);
+    f.note = std::move(note);
+    f.is_plural = plural.has_value();
     if (plural) {
         f.plural_text = *plural;
         std::string_view count_expr = "count";
@@ -178,7 +180,6 @@ void StringScanner::add(const Node& node, std::string_view text, std::string rep
     f.confidence = std::move(confidence.level);
     f.confidence_reason = std::move(confidence.reason);
     f.warnings = validate_finding(f);
-    findings.push_back(std::move(f));
     ++next_id;
 }
 

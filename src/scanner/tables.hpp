@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace lingwell::scanner {
@@ -184,6 +185,39 @@ constexpr bool contains_any(std::string_view text, const std::array<std::string_
         if (text.find(f) != std::string_view::npos) return true;
     return false;
 }
+
+// Parts of names (letters and "_", at least two), looked for in one pass over a name: the same
+// answer as contains_any without a search of the whole name for each part. A table of the two
+// letters each part opens with (either case) tells at each position, in one load, whether any
+// part can start there; only then are the parts compared, exactly.
+template <std::size_t N>
+class NameParts {
+public:
+    constexpr explicit NameParts(const std::array<std::string_view, N>& parts) : parts_(parts) {
+        for (std::string_view p : parts) {
+            if (p.size() < 2 || code(p[0]) < 0 || code(p[1]) < 0) throw "a part opens with two letters or '_'";
+            openings_[static_cast<std::size_t>(code(p[0]))] |= std::uint32_t{1} << code(p[1]);
+        }
+    }
+
+    constexpr bool any_in(std::string_view name) const {
+        for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+            const int first = code(name[i]), second = code(name[i + 1]);
+            if (first < 0 || second < 0 || !((openings_[static_cast<std::size_t>(first)] >> second) & 1)) continue;
+            for (std::string_view p : parts_)
+                if (name.substr(i, p.size()) == p) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int code(char c) {
+        return c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : c == '_' ? 26 : -1;
+    }
+
+    const std::array<std::string_view, N>& parts_;
+    std::array<std::uint32_t, 27> openings_{};  // bit s of openings_[f]: a part opens with f, s
+};
 
 }  // namespace lingwell::scanner
 

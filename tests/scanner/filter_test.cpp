@@ -36,6 +36,9 @@ TEST(TextFilter, DecidesEachDocumentedCase) {
         {"Version 2.0", true}, {"Save as...", true}, {"archive.tar.gz", true}, {"logo.png\n", false},
         // Python's case-insensitive i also matches U+0130 and U+0131
         {"SETUP.\xC4\xB0N\xC4\xB0", false}, {"data.sql\xC4\xB1" "te", false}, {"Icon.G\xC4\xB0" "F", false},
+        // and its s the long s; the extension is what follows the last dot, and ends the text
+        {"data.\xC5\xBFql\xC4\xB1te", false}, {"STYLE.C\xC5\xBF\xC5\xBF", false}, {"a.b.yaml", false},
+        {"x.yaml.bak", true}, {"x. py", true}, {"Read page 2. Then main.py", false}, {"Open main.py now", true},
         // white space in the Unicode sense is stripped
         {"\xC2\xA0Hello\xE2\x80\x83", true}, {"\x1c\x1d", false},
         // a lone surrogate cannot be written to a UTF-8 file

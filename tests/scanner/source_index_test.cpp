@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scanner/source_index.hpp"
 
@@ -43,6 +44,28 @@ TEST(SourceIndex, OffsetsOfPositionsForEachLineEnd) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.line << ':' << c.col);
         const SourceIndex index(c.text);
         EXPECT_EQ(index.offset(c.line, c.col), c.offset);
+    }
+}
+
+// One index answers many questions in whatever order they come, as a fresh one answers each.
+TEST(SourceIndex, AnswersDoNotDependOnTheOrderOfTheQuestions) {
+    const std::string texts[] = {"ab\ncd\n\nef", "ab\r\ncd\rx\n", "x\n", "", "one line"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::Message() << '"' << text << '"');
+        struct Question {
+            std::int64_t line, col;
+        };
+        std::vector<Question> questions;
+        for (std::int64_t line = 0; line <= 6; ++line)
+            for (std::int64_t col = 0; col <= 3; ++col) questions.push_back({line, col});
+        std::vector<std::optional<std::size_t>> expected;
+        for (const Question& q : questions) expected.push_back(SourceIndex(text).offset(q.line, q.col));
+        const SourceIndex backwards(text);
+        for (std::size_t i = questions.size(); i-- > 0;)
+            EXPECT_EQ(backwards.offset(questions[i].line, questions[i].col), expected[i]) << i;
+        const SourceIndex forwards(text);
+        for (std::size_t i = 0; i < questions.size(); ++i)
+            EXPECT_EQ(forwards.offset(questions[i].line, questions[i].col), expected[i]) << i;
     }
 }
 
