@@ -1,7 +1,6 @@
 // The project scan and the wrapped-strings probe: read, parse and visit each source file; the
 // project scan spreads its files over worker threads and merges them back in discovery order.
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <atomic>
 #include <condition_variable>
@@ -20,10 +19,6 @@
 #include "scanner/scanner.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace lingwell::scanner {
 
@@ -279,7 +274,6 @@ public:
                 std::min<std::uintmax_t>(source_bytes / 128 + 64, std::uintmax_t{1} << 22)));
         } catch (const std::bad_alloc&) {
         }
-        ask_for_huge_pages(result_.findings.data(), result_.findings.capacity() * sizeof(StringFinding));
     }
 
     // Called by the worker that filled outcome `i`. The merge runs in two stages, each taken
@@ -340,21 +334,6 @@ public:
     }
 
 private:
-    // The records are written once, front to back, into room of tens of megabytes: faulted in
-    // a small page at a time, the pages cost more than the writes. Where the system can, the
-    // room is mapped in huge pages instead (only its whole huge pages; a small list has none).
-    static void ask_for_huge_pages(void* data, std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-        const auto at = reinterpret_cast<std::uintptr_t>(data);
-        const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1), to = (at + bytes) & ~(kHuge - 1);
-        if (data && to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-        (void)data;
-        (void)bytes;
-#endif
-    }
-
     // The flow's stage (under flow_mutex_): each finished file's facts join the project's
     // flow in discovery order, its findings to begin where the files before it leave off.
     // The stage reads of an outcome only its state and its facts, which the records' stage
