@@ -321,6 +321,7 @@ TEST(DataFlow, ThroughAttributesTextsAndDisplays) {
 // as the interface words it, whatever the translation does with the use: put it in the middle,
 // name it twice, or leave it out (and is passed over for the English words).
 TEST(DataFlow, NeighboursTakeTheUseInTheInterfaceLanguage) {
+    if (std::system("msgfmt --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "msgfmt not found";
     struct LanguageCase {
         std::string translated;  // of "used as data: {use}"
         std::string reason;      // of the neighbour
